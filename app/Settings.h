@@ -1,0 +1,25 @@
+#pragma once
+#include <QString>
+#include <optional>
+
+// The program's settings file, "QuavermoorSet.ini" beside the program. Nothing is cached:
+// every reader asks the file at each use.
+namespace Settings {
+
+QString filePath();
+// Points every reader and writer at another file (tests).
+void setFilePath(const QString &path);
+
+// The four ways a reader takes a stored text.
+QString readText(const QString &section, const QString &key);
+// On when the text is strictly the number 1; absent, empty or not a number gives the
+// value the program offers for that key.
+bool readFlag(const QString &section, const QString &key);
+// The leading number of the text, 0 when there is none.
+double readLenientNumber(const QString &section, const QString &key);
+// The text strictly as a number, taken to the nearest 32-bit whole number; none when it holds no number.
+std::optional<int> readStrictInt(const QString &section, const QString &key);
+
+bool write(const QString &section, const QString &key, const QString &value);
+
+} // namespace Settings

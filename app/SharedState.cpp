@@ -1,0 +1,12 @@
+#include "app/SharedState.h"
+
+SharedState &SharedState::instance()
+{
+    static SharedState state;
+    return state;
+}
+
+void SharedState::reset()
+{
+    instance() = SharedState();
+}

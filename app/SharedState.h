@@ -1,0 +1,24 @@
+#pragma once
+#include <QString>
+
+// The few variables that live for the whole run and that several subsystems share.
+struct SharedState
+{
+    QString PlayerDrive;          // root of the chosen player disk, with its closing "/"
+    double PlayerTotalBytes = 0;
+    double PlayerFreeBytes = 0;
+    double PlayerUsedBytes = 0;
+    double PendingBytes = 0;
+    QString TargetDir;            // destination folder of the current command, closing "/"
+    bool CancelSync = false;
+    bool ContinuousPlay = false;
+    double PreviewLengthSec = 0;
+    bool ConfirmResult = false;
+    bool EditFromLocalList = false;
+    QString PreviewPath;
+    int PreviewIndex = 0;
+
+    static SharedState &instance();
+    // Back to the values of a fresh start (tests).
+    static void reset();
+};

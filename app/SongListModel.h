@@ -1,0 +1,62 @@
+#pragma once
+#include "app/ListColumns.h"
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QVector>
+
+// The rows of one song list: a main text and keyed cells per row, plus a small-icon index.
+// Views show it; the subsystems read and write cells by column index or key.
+class SongListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit SongListModel(QVector<ListColumn> columns, QObject *parent = nullptr);
+
+    const QVector<ListColumn> &columns() const { return m_columns; }
+    int columnIndex(const QString &key) const; // -1 when there is no such key
+
+    int count() const { return int(m_rows.size()); }
+    // Appends a row whose main text (column 0) is given; returns its index.
+    int appendRow(const QString &mainText, int icon = 0);
+    // Appends many rows with one notification; each inner vector holds cells from column 0.
+    void appendRows(const QVector<QVector<QString>> &rows, int icon = 0);
+    void removeRowAt(int row);
+    // Removes the given rows (any order, duplicates ignored) with as few notifications as possible.
+    void removeRowList(QVector<int> rows);
+    void clear();
+
+    QString cell(int row, int column) const;
+    QString cell(int row, const QString &key) const { return cell(row, columnIndex(key)); }
+    void setCell(int row, int column, const QString &text);
+    void setCell(int row, const QString &key, const QString &text) { setCell(row, columnIndex(key), text); }
+
+    // Icon 0 is none; 1 … n show the n-th icon given to setIcons.
+    int icon(int row) const;
+    void setIcon(int row, int icon);
+    void setIcons(const QVector<QIcon> &icons);
+
+    // Between begin and end, cell writes send no signal; end sends one for every row.
+    void beginBulkUpdate();
+    void endBulkUpdate();
+
+    // Stable sort of the rows by the column's text, compared as the list view compares it.
+    void sortByColumn(int column, Qt::SortOrder order);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    void sort(int column, Qt::SortOrder order) override { sortByColumn(column, order); }
+
+private:
+    struct Row
+    {
+        QVector<QString> cells;
+        int icon = 0;
+    };
+    QVector<ListColumn> m_columns;
+    QVector<Row> m_rows;
+    QVector<QIcon> m_icons;
+    int m_bulkDepth = 0;
+};

@@ -1,0 +1,44 @@
+#pragma once
+#include <QString>
+#include <memory>
+
+// The tag library: one song is current at a time; every reader and writer acts on it.
+// Readers of a file that cannot be opened give empty texts and zero figures.
+class TagLibrary
+{
+public:
+    static TagLibrary &instance();
+
+    void DllEnterPoint(int start); // 1 start, 0 stop
+    bool isStarted() const;
+
+    void OpenMusicFile(const QString &path);
+
+    QString GetMusic_Title() const;
+    QString GetMusic_Artist() const;
+    QString GetMusic_Album() const;
+    QString GetMusic_Year() const;
+    QString GetMusic_Track() const;
+    QString GetMusic_Comment() const;
+    int GetMusic_BitRate() const;     // kbit/s
+    int GetMusic_SampleRate() const;  // Hz
+    int GetMusic_Duration() const;    // ms
+    int GetMusic_Channels() const;
+
+    void SetMusic_Title(const QString &text);
+    void SetMusic_Artist(const QString &text);
+    void SetMusic_Album(const QString &text);
+    void SetMusic_Track(const QString &text);
+    void SetMusic_Year(const QString &text);
+    void SetMusic_Comment(const QString &text);
+
+    // Writes the recorded values into the file; false when it could not be written.
+    bool SaveMusicFile(const QString &path);
+
+    ~TagLibrary();
+
+private:
+    TagLibrary();
+    struct Private;
+    std::unique_ptr<Private> d;
+};
