@@ -1,0 +1,85 @@
+#include "device/FrmRemoveinfo.h"
+#include "app/SharedState.h"
+#include "device/DriveEjector.h"
+#include "device/DriveIcon.h"
+#include "device/PlayerDiskFinder.h"
+#include "device/PlayerInfo.h"
+#include "device/UnlockDrive.h"
+#include "platform/DriveList.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+FrmRemoveinfo::FrmRemoveinfo(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmRemoveinfo"));
+    setWindowTitle(QStringLiteral("卸载Mp3播放器磁盘"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
+
+    auto *label = new QLabel(QStringLiteral(
+        " 有时Mp3播放器磁盘无法卸载,强行拔除可能损坏磁盘,这时您可以尝试解锁它或停止其读写后再强行拔除,以保护您的MP3播放器。"), this);
+    label->setObjectName(QStringLiteral("Label1"));
+    label->setWordWrap(true);
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("ListView1"));
+    m_list->setFrameShape(QFrame::StyledPanel);
+    m_list->setIconSize(QSize(16, 16));
+    m_button = new QPushButton(QStringLiteral("解锁并卸载指定设备(&U)"), this);
+    m_button->setObjectName(QStringLiteral("isButton1"));
+    m_info = new QLabel(QStringLiteral("提示信息"), this);
+    m_info->setObjectName(QStringLiteral("Info"));
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(m_info, 1);
+    bottom->addWidget(m_button);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(m_list, 1);
+    layout->addLayout(bottom);
+
+    unlock = [](const QString &driveText) { return UnlockDrive(driveText); };
+    eject = [this](const QString &root) { return EjectDrive(root, this); };
+    connect(m_button, &QPushButton::clicked, this, &FrmRemoveinfo::unlockAndEject);
+
+    setFixedSize(460, 300);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    }
+    FillRemovableDriveList();
+}
+
+void FrmRemoveinfo::FillRemovableDriveList()
+{
+    m_list->clear();
+    for (const QString &root : PlayerDiskFinder::removableRoots())
+        new QListWidgetItem(DriveIcon::removable(), root, m_list);
+    if (m_list->count() == 0)
+        m_button->setEnabled(false);
+}
+
+void FrmRemoveinfo::unlockAndEject()
+{
+    const QList<QListWidgetItem *> selected = m_list->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const QString root = selected.constFirst()->text();
+    m_info->setText(QStringLiteral("正在尝试解锁并移除...."));
+    m_button->setEnabled(false);
+    m_info->repaint(); // the work below blocks; the text must be on screen during it
+
+    if (!unlock(DriveList::driveText(root))) {
+        m_info->setText(QStringLiteral("解锁和移除失败,请处理后再试。"));
+        m_button->setEnabled(true);
+        return;
+    }
+    if (eject(root) && root == SharedState::instance().PlayerDrive)
+        ResetPlayerInfo();
+    accept();
+}

@@ -1,0 +1,119 @@
+#include "device/PlayerDiskControl.h"
+#include "app/SharedState.h"
+#include "app/SongListModel.h"
+#include "device/Form5.h"
+#include "device/PlayerDiskFinder.h"
+#include "device/PlayerInfo.h"
+
+PlayerDiskControl::PlayerDiskControl(QWidget *mainWindow, QObject *parent)
+    : QObject(parent), m_panel(mainWindow)
+{
+}
+
+Form5 *PlayerDiskControl::loadChooser()
+{
+    delete m_chooser;
+    m_chooser = new Form5(m_panel.window());
+    connect(m_chooser, &Form5::selectRequested, this, &PlayerDiskControl::select);
+    return m_chooser;
+}
+
+void PlayerDiskControl::showChooser()
+{
+    QPointer<Form5> chooser = m_chooser;
+    chooser->exec();
+    delete chooser;
+}
+
+void PlayerDiskControl::GetDriveNum()
+{
+    const QStringList candidates = PlayerDiskFinder::startupCandidates();
+    if (candidates.size() > 10)
+        return; // more than the probe has places for: nothing is chosen
+    if (candidates.isEmpty()) {
+        Form5 *chooser = loadChooser();
+        chooser->setInfoText(Form5::NotFoundText);
+        chooser->setWindowTitle(Form5::NoDiskCaption);
+        chooser->setListEnabled(false);
+        chooser->setSelectEnabled(false);
+        showChooser();
+        return;
+    }
+    if (candidates.size() == 1) {
+        const QString root = candidates.constFirst();
+        SharedState &state = SharedState::instance();
+        PlayerInfo::showDiskInfo(m_panel, root);
+        state.PlayerUsedBytes = state.PlayerTotalBytes - state.PlayerFreeBytes;
+        PlayerInfo::showFoundMatch(m_panel, false);
+        PlayerInfo::showDescriptor(m_panel, root);
+        state.PlayerDrive = root;
+        if (LoadPlayerSongs)
+            LoadPlayerSongs(root);
+        if (reCalcClick)
+            reCalcClick();
+        return;
+    }
+    loadChooser()->setRoots(candidates);
+    showChooser();
+}
+
+void PlayerDiskControl::Search()
+{
+    PlayerInfo::resetPlayerInfo(m_panel);
+    Form5 *chooser = loadChooser();
+    chooser->setInfoText(Form5::SearchText);
+    const QStringList roots = PlayerDiskFinder::removableRoots();
+    chooser->setRoots(roots);
+    if (roots.isEmpty())
+        chooser->setSelectEnabled(false);
+    showChooser();
+    SharedState::instance().PreviewPath.clear();
+}
+
+void PlayerDiskControl::ListRemovableDrives()
+{
+    const QStringList roots = PlayerDiskFinder::removableRoots();
+    m_chooser->setRoots(roots);
+    if (!roots.isEmpty()) {
+        m_chooser->setSelectEnabled(true);
+        m_chooser->setListEnabled(true);
+    }
+}
+
+void PlayerDiskControl::fillAfterChange()
+{
+    ListRemovableDrives();
+    const bool found = !m_chooser->roots().isEmpty();
+    m_chooser->setInfoText(found ? Form5::FoundText : Form5::NotFoundText);
+    m_chooser->setSelectEnabled(found);
+}
+
+void PlayerDiskControl::iSubclass_WndProc()
+{
+    if (m_chooser && m_chooser->isVisible()) {
+        fillAfterChange();
+        return;
+    }
+    if (PlayerInfo::isPlayerChosen(m_panel))
+        return; // a chosen player stays chosen, even when it was pulled out
+    loadChooser();
+    fillAfterChange();
+    showChooser();
+}
+
+void PlayerDiskControl::select(const QString &root)
+{
+    if (root.isEmpty() || !m_chooser)
+        return;
+    if (SongListModel *player = m_panel.list("ListView3"))
+        player->clear();
+    SharedState::instance().PlayerDrive = root;
+    PlayerInfo::showDiskInfo(m_panel, root);
+    PlayerInfo::showFoundMatch(m_panel, true);
+    PlayerInfo::showDescriptor(m_panel, root);
+    if (MatchOrderToCapacity)
+        MatchOrderToCapacity();
+    m_chooser->accept();
+    if (LoadPlayerSongs)
+        LoadPlayerSongs(root);
+}

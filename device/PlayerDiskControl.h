@@ -1,0 +1,41 @@
+#pragma once
+#include "device/PlayerPanel.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class Form5;
+
+// Choosing the player disk: the start-up probe, the search command, the device-change
+// reaction and the chooser's select action, on the main window's controls.
+class PlayerDiskControl : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PlayerDiskControl(QWidget *mainWindow, QObject *parent = nullptr);
+
+    // Calls into the music library, made once it provides them.
+    std::function<void(const QString &root)> LoadPlayerSongs;
+    std::function<void()> MatchOrderToCapacity;
+    std::function<void()> reCalcClick; // the Click of reCalc, which matches the whole order list
+
+    // Start-up: one candidate becomes the player, none or two to ten open the chooser (modal).
+    void GetDriveNum();
+    // Forgets the player and offers the removable drives in the chooser (modal).
+    void Search();
+    // The device-change message: refills the open chooser, or opens it while no player is chosen.
+    void iSubclass_WndProc();
+    // The chooser while it is open (tests, the device-change handler).
+    Form5 *chooser() const { return m_chooser; }
+
+private:
+    Form5 *loadChooser();
+    void showChooser();
+    void ListRemovableDrives();
+    void fillAfterChange();
+    void select(const QString &root);
+
+    PlayerPanel m_panel;
+    QPointer<Form5> m_chooser;
+};

@@ -1,0 +1,142 @@
+#include "device/PlayerInfo.h"
+#include "app/Helpers.h"
+#include "app/ListColumns.h"
+#include "app/SharedState.h"
+#include "app/SongListModel.h"
+#include "controls/ProgressBar.h"
+#include "device/PlayerPanel.h"
+#include "device/StorageQueries.h"
+#include "platform/DiskSpace.h"
+#include "platform/DriveList.h"
+#include "platform/VolumeInfo.h"
+
+#include <cmath>
+
+namespace {
+
+const QString NineBlanks = QString(9, QLatin1Char(' '));
+
+QString playerDriveText(const QString &root)
+{
+    return QStringLiteral("当前播放器磁盘[") + DriveList::driveText(root) + QStringLiteral("]");
+}
+
+QString percentText(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+} // namespace
+
+namespace PlayerInfo {
+
+int roundHalfEven(double value)
+{
+    return int(std::nearbyint(value)); // the default rounding mode sends halves to even
+}
+
+int usedPercent(double totalBytes, double freeBytes)
+{
+    if (totalBytes == 0)
+        return 100;
+    return roundHalfEven((totalBytes - freeBytes) / totalBytes * 100);
+}
+
+bool isPlayerChosen(const PlayerPanel &panel)
+{
+    const ProgressBar *bar = panel.bar("ProBarU");
+    return bar && bar->Text() != QString::fromUtf16(NoPlayerText);
+}
+
+bool isPlayerChosen() { return isPlayerChosen(PlayerPanel::main()); }
+
+void showDiskInfo(const PlayerPanel &panel, const QString &root)
+{
+    SharedState &state = SharedState::instance();
+    const DiskSpace space = DiskSpace::query(root);
+    state.PlayerTotalBytes = space.totalBytes;
+    state.PlayerFreeBytes = space.freeBytes;
+    const double total = state.PlayerTotalBytes, free = state.PlayerFreeBytes;
+    panel.setText("Labelallspace", QStringLiteral("磁盘总量:") + FormatSize(total));
+    panel.setText("Labelfree", QStringLiteral("播放器实际剩余空间:") + FormatSize(free));
+    panel.setText("Labelused", QStringLiteral("已用空间:") + FormatSize(total - free));
+
+    // A volume that does not answer leaves both names as the blanks they started as.
+    QString label(127, QLatin1Char(' ')), fileSystem(127, QLatin1Char(' '));
+    const VolumeInfo volume = VolumeInfo::query(root);
+    if (volume.ok) {
+        label = volume.label;
+        fileSystem = volume.fileSystem;
+    }
+    panel.setText("Labelcipan", QStringLiteral("磁盘信息:") + label + QLatin1Char('/') + fileSystem);
+
+    panel.setText("info", playerDriveText(root) + NineBlanks);
+    panel.setText("Labelpanfu", playerDriveText(root));
+    if (ProgressBar *bar = panel.bar("ProBarU")) {
+        if (total != 0) {
+            bar->setText(QStringLiteral("占用比例:") + percentText((total - free) / total * 100) + QLatin1Char('%'));
+            bar->setValue(roundHalfEven((total - free) / total * 100));
+        } else {
+            bar->setText(QStringLiteral("占用比例:100%"));
+            bar->setValue(100);
+        }
+    }
+}
+
+void resetPlayerInfo(const PlayerPanel &panel)
+{
+    panel.setText("Labelpanfu", QString::fromUtf16(PlayerNotSetText));
+    panel.setText("info", QString::fromUtf16(PlayerNotSetText) + NineBlanks);
+    ProgressBar *capacity = panel.bar("ProBarU");
+    if (capacity)
+        capacity->setValue(0);
+    ProgressBar *match = panel.bar("PBarToUp");
+    if (match)
+        match->setValue(0);
+    panel.setText("Lbl_SignReady", QStringLiteral("音乐文件与容量匹配(") + percentText(match ? match->Value() / 100 : 0)
+                                       + QStringLiteral("%)"));
+    if (capacity)
+        capacity->setText(QString::fromUtf16(NoPlayerText));
+    for (const char *name : {"Labelallspace", "Labelfree", "Labelused", "Labelcipan"})
+        panel.setText(name, QString());
+    SharedState::instance().PlayerUsedBytes = 0;
+    if (SongListModel *order = panel.list("ListView2")) {
+        order->beginBulkUpdate();
+        for (int row = 0; row < order->count(); ++row)
+            order->setCell(row, ListColumns::OOrderName, QStringLiteral("未设置传输目的"));
+        order->endBulkUpdate();
+    }
+    if (SongListModel *player = panel.list("ListView3"))
+        player->clear();
+    for (const char *name : {"lblMBinMp3", "lblInfo", "lblInfo2"})
+        panel.setText(name, QString());
+}
+
+void showFoundMatch(const PlayerPanel &panel, bool fromChooser)
+{
+    const SharedState &state = SharedState::instance();
+    const double total = state.PlayerTotalBytes, free = state.PlayerFreeBytes;
+    const int value = usedPercent(total, free);
+    if (ProgressBar *match = panel.bar("PBarToUp"))
+        match->setValue(value);
+    QString ratio;
+    if (!fromChooser)
+        ratio = percentText(value) + QLatin1Char('%');
+    else if (total != 0)
+        ratio = percentText((total - free) / total * 100) + QLatin1Char('%');
+    else
+        ratio = percentText(value);
+    panel.setText("Lbl_SignReady", QStringLiteral("音乐文件与容量匹配(") + ratio + QLatin1Char(')'));
+}
+
+void showDescriptor(const PlayerPanel &panel, const QString &root)
+{
+    const DeviceDescriptorInfo descriptor = GetDeviceDescriptor(root);
+    panel.setText("lblInfo", QStringLiteral("芯片信息:") + descriptor.VendorId);
+    panel.setText("lblInfo2", QStringLiteral("产品型号:") + descriptor.ProductId);
+}
+
+} // namespace PlayerInfo
+
+void ShowDiskInfo(const QString &root) { PlayerInfo::showDiskInfo(PlayerPanel::main(), root); }
+void ResetPlayerInfo() { PlayerInfo::resetPlayerInfo(PlayerPanel::main()); }

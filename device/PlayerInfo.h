@@ -1,0 +1,35 @@
+#pragma once
+#include <QString>
+
+class PlayerPanel;
+
+// The player state on the main window: its disk figures, and the no-player state.
+
+// Reads the figures, volume label and file system of the disk at root and shows them
+// (PlayerTotalBytes, PlayerFreeBytes, size labels, Labelcipan, Labelpanfu, toolbar "info", ProBarU).
+void ShowDiskInfo(const QString &root);
+// Forgets the player and puts the main window back into the no-player state.
+void ResetPlayerInfo();
+
+namespace PlayerInfo {
+
+inline constexpr char16_t NoPlayerText[] = u"未设置可插拔磁盘";
+inline constexpr char16_t PlayerNotSetText[] = u"播放器未设置";
+
+void showDiskInfo(const PlayerPanel &panel, const QString &root);
+void resetPlayerInfo(const PlayerPanel &panel);
+// A player disk is chosen exactly while ProBarU does not read "未设置可插拔磁盘".
+bool isPlayerChosen(const PlayerPanel &panel);
+bool isPlayerChosen();
+
+// Whole percent, a half going to the even neighbour (12.5 gives 12, 13.5 gives 14).
+int roundHalfEven(double value);
+// The used share of a disk in whole percent; 100 when the total is 0.
+int usedPercent(double totalBytes, double freeBytes);
+// The match bar and its label when a player has just been found: at start-up with one disk
+// (label: the bar's value with two decimals and "%") or by the chooser's select button.
+void showFoundMatch(const PlayerPanel &panel, bool fromChooser);
+// lblInfo and lblInfo2 from the storage descriptor of the disk at root.
+void showDescriptor(const PlayerPanel &panel, const QString &root);
+
+} // namespace PlayerInfo

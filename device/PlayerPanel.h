@@ -1,0 +1,30 @@
+#pragma once
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class ProgressBar;
+class SongListModel;
+
+// The main window's controls that show the player, found by their objectNames: the labels,
+// the toolbar's "info" action, the bars ProBarU and PBarToUp, the lists ListView2 and ListView3.
+class PlayerPanel
+{
+public:
+    explicit PlayerPanel(QWidget *window = nullptr) : m_window(window) {}
+
+    QWidget *window() const { return m_window; }
+    // Writes the text of a label, action or button; a missing control is skipped.
+    void setText(const char *name, const QString &text) const;
+    QString text(const char *name) const;
+    ProgressBar *bar(const char *name) const;
+    SongListModel *list(const char *name) const;
+
+    // The panel of the main window in use (bound once at start-up, and by tests).
+    static PlayerPanel main();
+    static void bindMain(QWidget *window);
+
+private:
+    QObject *control(const char *name) const;
+    QPointer<QWidget> m_window;
+};

@@ -1,0 +1,26 @@
+#include "platform/DiskSpace.h"
+#include "platform/DriveList.h"
+
+#include <QFile>
+#include <sys/statvfs.h>
+
+DiskSpace DiskSpace::ofFolder(const QString &folder)
+{
+    DiskSpace space;
+    struct statvfs st {};
+    if (folder.isEmpty() || ::statvfs(QFile::encodeName(folder).constData(), &st) != 0)
+        return space;
+    space.ok = true;
+    space.totalBytes = double(st.f_blocks) * double(st.f_frsize);
+    space.freeBytes = double(st.f_bfree) * double(st.f_frsize);
+    space.blocks = st.f_blocks;
+    return space;
+}
+
+DiskSpace DiskSpace::query(const QString &root)
+{
+    const auto drive = DriveList::find(root);
+    if (!drive)
+        return {};
+    return ofFolder(drive->root);
+}

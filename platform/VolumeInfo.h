@@ -1,0 +1,16 @@
+#pragma once
+#include <QString>
+
+// The volume label and the file-system name of a drive, the name as Windows shows it
+// (FAT32, FAT, exFAT, NTFS, else the mount type in upper case).
+struct VolumeInfo
+{
+    bool ok = false; // false when the root is not a mounted drive or does not answer
+    QString label;
+    QString fileSystem;
+
+    static VolumeInfo query(const QString &root);
+    // The shown name of a file system from its mount type and what udev or libblkid tell.
+    static QString fileSystemName(const QString &mountType, const QString &probedType,
+                                  const QString &fatVersion, unsigned long long clusters);
+};
