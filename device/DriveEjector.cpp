@@ -14,13 +14,8 @@ DriveEjector::Result DriveEjector::eject(const QString &root)
     const auto drive = DriveList::find(root);
     if (!drive || drive->driveText.isEmpty())
         return result;
-    const BlockDevice device = BlockDevice::forMount(drive->mount);
-    QString devNumber = device.isValid() ? device.devNumber() : QString();
-    if (devNumber.isEmpty() && drive->mount.major != 0)
-        devNumber = QStringLiteral("%1:%2").arg(drive->mount.major).arg(drive->mount.minor);
-
     UDisksClient client;
-    if (client.find(drive->driveText, devNumber).outcome != UDisksClient::Outcome::Done)
+    if (client.find(drive->driveText, BlockDevice::deviceNumberOf(drive->mount)).outcome != UDisksClient::Outcome::Done)
         return result;
     for (int attempt = 1; attempt <= MaxTries; ++attempt) {
         result.tries = attempt;

@@ -65,6 +65,15 @@ QString BlockDevice::name() const { return QFileInfo(m_node).fileName(); }
 QString BlockDevice::diskName() const { return QFileInfo(m_disk).fileName(); }
 QString BlockDevice::devNumber() const { return readAttribute(m_node + QStringLiteral("/dev")); }
 
+QString BlockDevice::deviceNumberOf(const MountEntry &mount)
+{
+    const BlockDevice device = forMount(mount);
+    const QString number = device.isValid() ? device.devNumber() : QString();
+    if (number.isEmpty() && mount.major != 0)
+        return QStringLiteral("%1:%2").arg(mount.major).arg(mount.minor);
+    return number;
+}
+
 QString BlockDevice::diskAttribute(const QString &relative) const
 {
     if (!isValid())

@@ -21,6 +21,8 @@ public:
     QString name() const;      // "sdb1"
     QString diskName() const;  // "sdb"
     QString devNumber() const; // "8:17", from the device's own dev file
+    // The device number of the block device under a mount: its sysfs one, else the mount's own.
+    static QString deviceNumberOf(const MountEntry &mount);
     bool removable() const;    // the whole disk's removable flag
     bool isMemoryCard() const; // SD/MMC
     bool isOptical() const;    // sr*

@@ -87,10 +87,7 @@ VolumeInfo VolumeInfo::query(const QString &root)
     info.ok = true;
 
     const BlockDevice device = BlockDevice::forMount(drive->mount);
-    QString devNumber = device.isValid() ? device.devNumber() : QString();
-    if (devNumber.isEmpty() && drive->mount.major != 0)
-        devNumber = QStringLiteral("%1:%2").arg(drive->mount.major).arg(drive->mount.minor);
-    const QHash<QString, QString> udev = UdevProperties::forDevice(devNumber);
+    const QHash<QString, QString> udev = UdevProperties::forDevice(BlockDevice::deviceNumberOf(drive->mount));
 
     QString type, version;
     if (!udev.isEmpty()) {

@@ -1,0 +1,275 @@
+#include "MainWindowTree.h"
+#include "device/Form5.h"
+#include "device/PlayerDiskControl.h"
+#include "device/PlayerDiskFinder.h"
+#include "device/PlayerInfo.h"
+#include "platform/DeviceWatcher.h"
+#include "platform/FakeSystem.h"
+
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <functional>
+
+namespace {
+
+// Runs step once the chooser is on screen (inside its modal loop); gives up after 5 s.
+void whileChooserOpen(PlayerDiskControl &control, std::function<void(Form5 *)> step)
+{
+    auto *timer = new QTimer;
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    QObject::connect(timer, &QTimer::timeout, [&control, step, timer, started] {
+        Form5 *chooser = control.chooser();
+        if (chooser && chooser->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            step(chooser);
+        } else if (started->elapsed() > 5000) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "the chooser did not open";
+        }
+    });
+    timer->start(10);
+}
+
+QPushButton *selectButton(Form5 *chooser) { return chooser->findChild<QPushButton *>(QStringLiteral("isButton2")); }
+QListWidget *driveList(Form5 *chooser) { return chooser->findChild<QListWidget *>(QStringLiteral("ListView1")); }
+
+struct Calls
+{
+    QStringList log;
+    void hook(PlayerDiskControl &c)
+    {
+        c.LoadPlayerSongs = [this](const QString &root) { log << QStringLiteral("LoadPlayerSongs ") + root; };
+        c.MatchOrderToCapacity = [this] { log << QStringLiteral("MatchOrderToCapacity"); };
+        c.reCalcClick = [this] { log << QStringLiteral("reCalc"); };
+    }
+};
+
+} // namespace
+
+TEST(PlayerDiskFinder, CandidatesAndListings)
+{
+    FakeSystem sys;
+    const QString usbDisk = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("usbdisk"), FakeSystem::Bus::Usb, false);
+    const QString sataDisk = sys.addStick(QStringLiteral("sdc"), 32, QStringLiteral("data"), FakeSystem::Bus::Sata, false);
+    const QString f = sys.addStick(QStringLiteral("sdd"), 48, QStringLiteral("F"));
+    const QString g = sys.addStick(QStringLiteral("sde"), 64, QStringLiteral("G"));
+    const QList<Drive> drives = DriveList::read();
+    EXPECT_EQ(PlayerDiskFinder::startupCandidates(drives), (QStringList{usbDisk, f, g}));
+    EXPECT_EQ(PlayerDiskFinder::removableRoots(drives), (QStringList{f, g}));
+    Q_UNUSED(sataDisk);
+}
+
+TEST(PlayerDiskFinder, TheFirstRootIsNeverOffered)
+{
+    FakeSystem sys;
+    // A table whose first drive is a stick: it is the first root.
+    QFile::remove(sys.mountInfoPath());
+    const QString first = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("first"));
+    const QString second = sys.addStick(QStringLiteral("sdc"), 32, QStringLiteral("second"));
+    const QList<Drive> drives = DriveList::read();
+    ASSERT_EQ(drives.constFirst().root, first);
+    EXPECT_EQ(PlayerDiskFinder::removableRoots(drives), QStringList{second});
+    EXPECT_EQ(PlayerDiskFinder::startupCandidates(drives), QStringList{second});
+}
+
+TEST(PlayerDiskControl, StartUpWithoutDiskThenAStickIsPlugged)
+{
+    FakeSystem sys;
+    MainWindowTree tree;
+    DeviceWatcher watcher;
+    PlayerDiskControl control(&tree.window);
+    QObject::connect(&watcher, &DeviceWatcher::deviceChanged, &control, &PlayerDiskControl::iSubclass_WndProc);
+    QString stick;
+    bool checkedEmpty = false, refilled = false;
+    whileChooserOpen(control, [&](Form5 *chooser) {
+        EXPECT_EQ(chooser->windowTitle(), QStringLiteral("请接入您的Mp3播放器"));
+        EXPECT_EQ(chooser->infoText(), Form5::NotFoundText);
+        EXPECT_FALSE(selectButton(chooser)->isEnabled());
+        EXPECT_FALSE(driveList(chooser)->isEnabled());
+        checkedEmpty = true;
+        // Plugging the stick changes the mount table; the watcher refills the open chooser.
+        stick = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("U盘 1"));
+        QTimer::singleShot(3000, chooser, &QDialog::reject);
+        auto *poll = new QTimer(chooser);
+        QObject::connect(poll, &QTimer::timeout, [&, chooser] {
+            if (chooser->roots().isEmpty())
+                return;
+            EXPECT_EQ(chooser->roots(), QStringList{stick});
+            EXPECT_EQ(chooser->infoText(), Form5::FoundText);
+            EXPECT_TRUE(selectButton(chooser)->isEnabled());
+            EXPECT_TRUE(driveList(chooser)->isEnabled());
+            refilled = true;
+            chooser->reject();
+        });
+        poll->start(10);
+    });
+    control.GetDriveNum();
+    EXPECT_TRUE(checkedEmpty);
+    EXPECT_TRUE(refilled);
+    EXPECT_FALSE(PlayerInfo::isPlayerChosen()); // closed without a choice
+}
+
+TEST(PlayerDiskControl, StartUpWithOneStickChoosesItAtOnce)
+{
+    FakeSystem sys;
+    MainWindowTree tree;
+    FakeSystem::Disk disk{QStringLiteral("sdb"), 8, 16, FakeSystem::Bus::Usb, true, QStringLiteral("SanDisk "),
+                          QStringLiteral("Cruzer")};
+    sys.addDisk(disk);
+    sys.addPartition(QStringLiteral("sdb"), QStringLiteral("sdb1"), 8, 17);
+    const QString root = sys.folder(QStringLiteral("PLAYER")) + QLatin1Char('/');
+    sys.mount(8, 17, root.chopped(1), QStringLiteral("vfat"), QStringLiteral("/dev/sdb1"));
+    PlayerDiskControl control(&tree.window);
+    Calls calls;
+    calls.hook(control);
+    control.GetDriveNum();
+
+    const SharedState &state = SharedState::instance();
+    EXPECT_EQ(control.chooser(), nullptr);
+    EXPECT_EQ(state.PlayerDrive, root);
+    EXPECT_TRUE(PlayerInfo::isPlayerChosen());
+    EXPECT_GT(state.PlayerTotalBytes, 0);
+    EXPECT_EQ(state.PlayerUsedBytes, state.PlayerTotalBytes - state.PlayerFreeBytes);
+    EXPECT_EQ(tree.text("lblInfo"), QStringLiteral("芯片信息:SanDisk"));
+    EXPECT_EQ(tree.text("lblInfo2"), QStringLiteral("产品型号:Cruzer"));
+    EXPECT_EQ(tree.match->Value(), PlayerInfo::usedPercent(state.PlayerTotalBytes, state.PlayerFreeBytes));
+    EXPECT_EQ(calls.log, (QStringList{QStringLiteral("LoadPlayerSongs ") + root, QStringLiteral("reCalc")}));
+}
+
+TEST(PlayerDiskControl, StartUpWithAUsbHardDiskTakesItButListingsNeverOfferIt)
+{
+    FakeSystem sys;
+    MainWindowTree tree;
+    const QString disk = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("移动硬盘"), FakeSystem::Bus::Usb, false);
+    PlayerDiskControl control(&tree.window);
+    control.GetDriveNum();
+    EXPECT_EQ(SharedState::instance().PlayerDrive, disk);
+
+    bool seen = false;
+    whileChooserOpen(control, [&](Form5 *chooser) {
+        EXPECT_TRUE(chooser->roots().isEmpty());
+        EXPECT_EQ(chooser->infoText(), Form5::SearchText);
+        EXPECT_FALSE(selectButton(chooser)->isEnabled());
+        seen = true;
+        chooser->reject();
+    });
+    control.Search();
+    EXPECT_TRUE(seen);
+}
+
+TEST(PlayerDiskControl, TwoSticksOpenTheChooserInTableOrderAndSelectChooses)
+{
+    FakeSystem sys;
+    MainWindowTree tree;
+    const QString f = sys.addStick(QStringLiteral("sdc"), 32, QStringLiteral("F"));
+    const QString g = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("G"));
+    tree.player->appendRow(QStringLiteral("old.mp3"));
+    SharedState::instance().PreviewPath = QStringLiteral("/x.mp3");
+    PlayerDiskControl control(&tree.window);
+    Calls calls;
+    calls.hook(control);
+    whileChooserOpen(control, [&](Form5 *chooser) {
+        EXPECT_EQ(chooser->windowTitle(), Form5::DesignCaption);
+        EXPECT_EQ(chooser->infoText(), Form5::SeveralText);
+        EXPECT_EQ(chooser->roots(), (QStringList{f, g}));
+        // The select button with nothing selected does nothing.
+        selectButton(chooser)->click();
+        EXPECT_TRUE(chooser->isVisible());
+        driveList(chooser)->item(1)->setSelected(true);
+        selectButton(chooser)->click();
+    });
+    control.GetDriveNum();
+    const SharedState &state = SharedState::instance();
+    EXPECT_EQ(state.PlayerDrive, g);
+    EXPECT_TRUE(PlayerInfo::isPlayerChosen());
+    EXPECT_EQ(tree.player->count(), 0);
+    EXPECT_EQ(tree.text("Labelpanfu"), QStringLiteral("当前播放器磁盘[") + g.chopped(1) + QStringLiteral("]"));
+    EXPECT_EQ(calls.log, (QStringList{QStringLiteral("MatchOrderToCapacity"), QStringLiteral("LoadPlayerSongs ") + g}));
+    EXPECT_EQ(state.PreviewPath, QStringLiteral("/x.mp3")); // only the search forgets the preview
+}
+
+TEST(PlayerDiskControl, MoreThanTenCandidatesChooseNothing)
+{
+    FakeSystem sys;
+    MainWindowTree tree;
+    for (int i = 0; i < 11; ++i)
+        sys.addStick(QStringLiteral("sd%1").arg(QChar(u'b' + i)), 16 * (i + 1), QStringLiteral("s%1").arg(i));
+    PlayerDiskControl control(&tree.window);
+    control.GetDriveNum();
+    EXPECT_EQ(control.chooser(), nullptr);
+    EXPECT_FALSE(PlayerInfo::isPlayerChosen());
+    EXPECT_EQ(PlayerDiskFinder::removableRoots().size(), 11);
+}
+
+TEST(PlayerDiskControl, SearchForgetsThePlayerEvenWhenClosedWithoutChoice)
+{
+    FakeSystem sys;
+    MainWindowTree tree;
+    const QString stick = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("stick"));
+    PlayerDiskControl control(&tree.window);
+    control.GetDriveNum();
+    ASSERT_TRUE(PlayerInfo::isPlayerChosen());
+    SharedState::instance().PreviewPath = QStringLiteral("/x.mp3");
+    whileChooserOpen(control, [&](Form5 *chooser) {
+        EXPECT_FALSE(PlayerInfo::isPlayerChosen());
+        EXPECT_EQ(chooser->roots(), QStringList{stick});
+        EXPECT_TRUE(selectButton(chooser)->isEnabled());
+        // A double-click on no row does nothing.
+        emit driveList(chooser)->itemDoubleClicked(nullptr);
+        chooser->findChild<QPushButton *>(QStringLiteral("isButton1"))->click();
+    });
+    control.Search();
+    EXPECT_FALSE(PlayerInfo::isPlayerChosen());
+    EXPECT_EQ(tree.text("Labelpanfu"), QStringLiteral("播放器未设置"));
+    EXPECT_EQ(SharedState::instance().PreviewPath, QString());
+}
+
+TEST(PlayerDiskControl, DeviceChangeWithAPlayerChosenChangesNothing)
+{
+    FakeSystem sys;
+    MainWindowTree tree;
+    const QString stick = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("stick"));
+    PlayerDiskControl control(&tree.window);
+    control.GetDriveNum();
+    ASSERT_TRUE(PlayerInfo::isPlayerChosen());
+    const QString bar = tree.capacity->Text();
+    QFile::remove(sys.mountInfoPath()); // the player was pulled out
+    control.iSubclass_WndProc();
+    EXPECT_EQ(control.chooser(), nullptr);
+    EXPECT_EQ(tree.capacity->Text(), bar);
+    EXPECT_EQ(SharedState::instance().PlayerDrive, stick);
+}
+
+TEST(PlayerDiskControl, DeviceChangeWithoutPlayerOpensTheChooser)
+{
+    FakeSystem sys;
+    MainWindowTree tree;
+    PlayerDiskControl control(&tree.window);
+    bool seen = false;
+    whileChooserOpen(control, [&](Form5 *chooser) {
+        EXPECT_EQ(chooser->infoText(), Form5::NotFoundText);
+        EXPECT_FALSE(selectButton(chooser)->isEnabled());
+        seen = true;
+        chooser->reject();
+    });
+    control.iSubclass_WndProc();
+    EXPECT_TRUE(seen);
+
+    const QString stick = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("stick"));
+    whileChooserOpen(control, [&](Form5 *chooser) {
+        EXPECT_EQ(chooser->infoText(), Form5::FoundText);
+        EXPECT_EQ(chooser->roots(), QStringList{stick});
+        driveList(chooser)->item(0)->setSelected(true);
+        emit driveList(chooser)->itemDoubleClicked(driveList(chooser)->item(0));
+    });
+    control.iSubclass_WndProc();
+    EXPECT_EQ(SharedState::instance().PlayerDrive, stick);
+    EXPECT_FALSE(control.chooser());
+}
