@@ -1,0 +1,124 @@
+#include "FakeUDisks.h"
+#include "MainWindowTree.h"
+#include "PrivateBus.h"
+#include "ScriptedDialogs.h"
+#include "device/Form5.h"
+#include "device/FrmRemoveinfo.h"
+#include "device/PlayerDiskControl.h"
+#include "device/PlayerInfo.h"
+#include "platform/FakeSystem.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+QListWidget *driveList(FrmRemoveinfo &d) { return d.findChild<QListWidget *>(QStringLiteral("ListView1")); }
+QPushButton *button(FrmRemoveinfo &d) { return d.findChild<QPushButton *>(QStringLiteral("isButton1")); }
+QString info(FrmRemoveinfo &d) { return d.findChild<QLabel *>(QStringLiteral("Info"))->text(); }
+
+void select(FrmRemoveinfo &d, const QString &root)
+{
+    const auto items = driveList(d)->findItems(root, Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    items.constFirst()->setSelected(true);
+}
+
+} // namespace
+
+TEST(FrmRemoveinfo, NoRemovableDriveDisablesTheButton)
+{
+    FakeSystem sys;
+    sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("usbdisk"), FakeSystem::Bus::Usb, false);
+    FrmRemoveinfo dialog;
+    EXPECT_EQ(driveList(dialog)->count(), 0);
+    EXPECT_FALSE(button(dialog)->isEnabled());
+    EXPECT_EQ(info(dialog), QStringLiteral("提示信息"));
+}
+
+TEST(FrmRemoveinfo, FailedUnlockKeepsTheDialogOpenAndAsksNoEjection)
+{
+    FakeSystem sys;
+    const QString stick = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("stick"));
+    FrmRemoveinfo dialog;
+    QStringList asked;
+    dialog.unlock = [&](const QString &d) { asked << QStringLiteral("unlock ") + d; return false; };
+    dialog.eject = [&](const QString &r) { asked << QStringLiteral("eject ") + r; return true; };
+    dialog.show();
+    button(dialog)->click(); // nothing selected: nothing happens
+    EXPECT_TRUE(asked.isEmpty());
+    select(dialog, stick);
+    button(dialog)->click();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("unlock ") + stick.chopped(1)});
+    EXPECT_EQ(info(dialog), QStringLiteral("解锁和移除失败,请处理后再试。"));
+    EXPECT_TRUE(button(dialog)->isEnabled());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), 0);
+}
+
+TEST(FrmRemoveinfo, OnlyEjectingThePlayersDriveForgetsThePlayer)
+{
+    FakeSystem sys;
+    MainWindowTree tree;
+    const QString player = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("player"));
+    const QString other = sys.addStick(QStringLiteral("sdc"), 32, QStringLiteral("other"));
+    SharedState::instance().PlayerDrive = player;
+    ShowDiskInfo(player);
+    const struct { QString root; bool ejected; bool forgotten; } cases[] = {
+        {other, true, false}, {player, false, false}, {player, true, true},
+    };
+    for (const auto &c : cases) {
+        FrmRemoveinfo dialog;
+        dialog.unlock = [](const QString &) { return true; };
+        dialog.eject = [&](const QString &) { return c.ejected; };
+        dialog.show();
+        select(dialog, c.root);
+        button(dialog)->click();
+        EXPECT_EQ(dialog.result(), int(QDialog::Accepted)); // closed whatever the ejection gave
+        EXPECT_EQ(PlayerInfo::isPlayerChosen(), !c.forgotten) << c.root.toStdString() << c.ejected;
+    }
+}
+
+TEST(FrmRemoveinfo, EjectsThePlayerThroughUdisksAndTheNextChangeOpensTheChooser)
+{
+    FakeSystem sys;
+    MainWindowTree tree;
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    FakeUDisks udisks(bus.address());
+    const QString player = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("我的 播放器"));
+    udisks.addDrive(QStringLiteral("Stick"), true, false);
+    udisks.addBlock(QStringLiteral("sdb1"), QStringLiteral("Stick"), 8, 17, {player.chopped(1)});
+    PlayerDiskControl control(&tree.window);
+    control.GetDriveNum();
+    ASSERT_EQ(SharedState::instance().PlayerDrive, player);
+
+    QFile song(player + QStringLiteral("song.mp3"));
+    ASSERT_TRUE(song.open(QIODevice::WriteOnly));
+    {
+        FrmRemoveinfo dialog;
+        dialog.show();
+        select(dialog, player);
+        button(dialog)->click();
+        EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    }
+    EXPECT_EQ(udisks.calls(), (QStringList{QStringLiteral("Unmount block_devices/sdb1"), QStringLiteral("PowerOff drives/Stick")}));
+    EXPECT_FALSE(PlayerInfo::isPlayerChosen());
+    char link[64] = {};
+    ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(song.handle())).constData(), link, sizeof link - 1);
+    EXPECT_STREQ(link, "/dev/null");
+
+    // The removal's device change finds no player chosen and opens the chooser.
+    bool opened = false;
+    QTimer::singleShot(50, [&] {
+        if (control.chooser() && control.chooser()->isVisible()) {
+            opened = true;
+            control.chooser()->reject();
+        }
+    });
+    control.iSubclass_WndProc();
+    EXPECT_TRUE(opened);
+}
