@@ -6,13 +6,21 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <fcntl.h>
+#include <unistd.h>
 
 static QString readAttribute(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Plain system calls: this runs for every drive on every device change.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return {};
-    QByteArray text = file.read(4096);
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (n <= 0)
+        return {};
+    QByteArray text(buffer, n);
     while (!text.isEmpty() && (text.endsWith('\n') || text.endsWith(' ') || text.endsWith('\0')))
         text.chop(1);
     qsizetype lead = 0;
@@ -21,15 +29,25 @@ static QString readAttribute(const QString &path)
     return QString::fromUtf8(text.mid(lead));
 }
 
-static QString canonical(const QString &path)
+// The folder a sysfs link names. sysfs links are one hop to a real folder, so one readlink
+// does what a full canonical path would, at a fraction of the cost.
+static QString resolveLink(const QString &path)
 {
-    return QFileInfo(path).canonicalFilePath();
+    const QByteArray encoded = QFile::encodeName(path);
+    char target[4096];
+    const ssize_t n = ::readlink(encoded.constData(), target, sizeof target);
+    if (n <= 0 || n == ssize_t(sizeof target))
+        return QFileInfo(path).canonicalFilePath();
+    const QString link = QFile::decodeName(QByteArray(target, n));
+    const QString resolved = link.startsWith(QLatin1Char('/')) ? link
+                                                                : QDir::cleanPath(QFileInfo(path).path() + QLatin1Char('/') + link);
+    return resolved;
 }
 
 BlockDevice::BlockDevice(const QString &node) : m_node(node), m_disk(node)
 {
     // A partition's whole disk is the folder above it.
-    if (QFileInfo::exists(node + QStringLiteral("/partition")))
+    if (::access(QFile::encodeName(node + QStringLiteral("/partition")).constData(), F_OK) == 0)
         m_disk = QFileInfo(node).path();
 }
 
@@ -37,14 +55,14 @@ BlockDevice BlockDevice::forName(const QString &name)
 {
     if (name.isEmpty() || name.contains(QLatin1Char('/')))
         return {};
-    const QString node = canonical(SystemPaths::path(QStringLiteral("/sys/class/block/") + name));
+    const QString node = resolveLink(SystemPaths::path(QStringLiteral("/sys/class/block/") + name));
     return node.isEmpty() ? BlockDevice() : BlockDevice(node);
 }
 
 BlockDevice BlockDevice::forMount(const MountEntry &mount)
 {
     if (mount.major != 0) {
-        const QString node = canonical(SystemPaths::path(
+        const QString node = resolveLink(SystemPaths::path(
             QStringLiteral("/sys/dev/block/%1:%2").arg(mount.major).arg(mount.minor)));
         if (!node.isEmpty())
             return BlockDevice(node);
@@ -54,7 +72,7 @@ BlockDevice BlockDevice::forMount(const MountEntry &mount)
         return {};
     QString devicePath = mount.source;
     if (SystemPaths::sysRoot().isEmpty()) {
-        const QString real = canonical(devicePath);
+        const QString real = QFileInfo(devicePath).canonicalFilePath();
         if (!real.isEmpty())
             devicePath = real;
     }
@@ -88,8 +106,13 @@ bool BlockDevice::isMemoryCard() const
 
 bool BlockDevice::isOptical() const
 {
-    static const QRegularExpression optical(QStringLiteral("^sr[0-9]+$"));
-    return isValid() && optical.match(diskName()).hasMatch();
+    const QString name = diskName();
+    if (!isValid() || name.size() < 3 || !name.startsWith(QLatin1String("sr")))
+        return false;
+    for (qsizetype i = 2; i < name.size(); ++i)
+        if (!name.at(i).isDigit())
+            return false;
+    return true;
 }
 
 bool BlockDevice::removable() const { return diskAttribute(QStringLiteral("removable")) == QLatin1String("1"); }

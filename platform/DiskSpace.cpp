@@ -22,5 +22,10 @@ DiskSpace DiskSpace::query(const QString &root)
     const auto drive = DriveList::find(root);
     if (!drive)
         return {};
-    return ofFolder(drive->root);
+    return query(*drive);
+}
+
+DiskSpace DiskSpace::query(const Drive &drive)
+{
+    return ofFolder(drive.root);
 }

@@ -13,6 +13,7 @@ struct DiskSpace
     // Asks only roots that are mounted drives, so a folder left behind by a pulled disk
     // does not answer with the figures of the disk under it.
     static DiskSpace query(const QString &root);
+    static DiskSpace query(const struct Drive &drive);
     // Asks the folder itself.
     static DiskSpace ofFolder(const QString &folder);
 };

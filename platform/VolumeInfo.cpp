@@ -77,10 +77,14 @@ QString VolumeInfo::fileSystemName(const QString &mountType, const QString &prob
 
 VolumeInfo VolumeInfo::query(const QString &root)
 {
-    VolumeInfo info;
     const auto drive = DriveList::find(root);
-    if (!drive)
-        return info;
+    return drive ? query(*drive) : VolumeInfo();
+}
+
+VolumeInfo VolumeInfo::query(const Drive &d)
+{
+    VolumeInfo info;
+    const Drive *drive = &d;
     const DiskSpace space = DiskSpace::ofFolder(drive->root);
     if (!space.ok)
         return info;

@@ -10,6 +10,7 @@ struct VolumeInfo
     QString fileSystem;
 
     static VolumeInfo query(const QString &root);
+    static VolumeInfo query(const struct Drive &drive);
     // The shown name of a file system from its mount type and what udev or libblkid tell.
     static QString fileSystemName(const QString &mountType, const QString &probedType,
                                   const QString &fatVersion, unsigned long long clusters);
