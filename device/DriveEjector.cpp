@@ -6,6 +6,16 @@
 
 #include <QThread>
 
+static QString problemText(const UDisksClient::Result &r)
+{
+    QString text = r.outcome == UDisksClient::Outcome::NotFound
+                       ? QStringLiteral("无法移除设备:系统的磁盘服务(udisks2)不认识这个磁盘。")
+                       : QStringLiteral("无法移除设备:系统的磁盘服务(udisks2)没有应答。");
+    if (!r.message.isEmpty())
+        text += QLatin1Char('\n') + r.message;
+    return text;
+}
+
 DriveEjector::DriveEjector() : wait([](int ms) { QThread::msleep(ms); }) {}
 
 DriveEjector::Result DriveEjector::eject(const QString &root)
@@ -15,8 +25,11 @@ DriveEjector::Result DriveEjector::eject(const QString &root)
     if (!drive || drive->driveText.isEmpty())
         return result;
     UDisksClient client;
-    if (client.find(drive->driveText, BlockDevice::deviceNumberOf(drive->mount)).outcome != UDisksClient::Outcome::Done)
+    const UDisksClient::Result found = client.find(drive->driveText, BlockDevice::deviceNumberOf(drive->mount));
+    if (found.outcome != UDisksClient::Outcome::Done) {
+        result.problem = problemText(found);
         return result;
+    }
     for (int attempt = 1; attempt <= MaxTries; ++attempt) {
         result.tries = attempt;
         const UDisksClient::Result r = client.takeAway();
@@ -38,6 +51,7 @@ DriveEjector::Result DriveEjector::eject(const QString &root)
             result.refusal = r.message;
             return result;
         default:
+            result.problem = problemText(r);
             return result;
         }
     }
@@ -47,8 +61,8 @@ DriveEjector::Result DriveEjector::eject(const QString &root)
 bool EjectDrive(const QString &root, QWidget *parent)
 {
     const DriveEjector::Result result = DriveEjector().eject(root);
-    if (!result.ejected && result.refused)
-        DialogProvider::current().message(parent, QMessageBox::Warning, QStringLiteral("卸载Mp3播放器磁盘"),
-                                          result.refusal);
+    const QString text = result.refused ? result.refusal : result.problem;
+    if (!result.ejected && !text.isEmpty())
+        DialogProvider::current().message(parent, QMessageBox::Warning, QStringLiteral("卸载Mp3播放器磁盘"), text);
     return result.ejected;
 }

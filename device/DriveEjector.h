@@ -12,6 +12,9 @@ public:
         bool refused = false; // the service refused (the text says why)
         QString refusal;
         int tries = 0;
+        // Why no request could be made although the drive is mounted (no udisks2, drive unknown
+        // to it); empty otherwise.
+        QString problem;
     };
 
     static constexpr int MaxTries = 4;
@@ -25,5 +28,6 @@ public:
 };
 
 // Ejects the drive at root; when every try was refused, the refusal is shown in a message box
-// over parent. True when the drive was taken away.
+// over parent, and so is the reason when no request could be made for a mounted drive (the
+// user must not take a still-mounted disk for a removed one). True when it was taken away.
 bool EjectDrive(const QString &root, class QWidget *parent = nullptr);

@@ -111,18 +111,24 @@ TEST_F(EjectFixture, FoundByDeviceNumberWhenTheMountPointIsNotListed)
     EXPECT_TRUE(ejector.eject(first).ejected);
 }
 
-TEST_F(EjectFixture, FailuresWithoutARefusalShowNothing)
+TEST_F(EjectFixture, AMountedDriveThatCannotBeAskedForIsReported)
 {
     ScriptedDialogs dialogs;
-    // A drive that udisks2 does not know, a root that is not mounted, an answer of the wrong kind.
+    // A root that is not mounted has nothing to take away: no message.
+    EXPECT_FALSE(EjectDrive(sys.folder(QStringLiteral("not-mounted"))));
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    // A drive that udisks2 does not know, an answer of the wrong kind, no udisks2 on the bus:
+    // the disk is still mounted, and the user is told so.
     const QString unknown = sys.addStick(QStringLiteral("sdc"), 32, QStringLiteral("unknown"));
     EXPECT_FALSE(EjectDrive(unknown));
-    EXPECT_FALSE(EjectDrive(sys.folder(QStringLiteral("not-mounted"))));
     udisks->garbage = true;
     EXPECT_FALSE(EjectDrive(first));
-    udisks.reset(); // no udisks2 on the bus
+    udisks.reset();
     EXPECT_FALSE(EjectDrive(first));
-    EXPECT_TRUE(dialogs.messages.isEmpty());
+    ASSERT_EQ(dialogs.messages.size(), 3);
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("不认识")));
+    EXPECT_TRUE(dialogs.messages[1].text.contains(QStringLiteral("没有应答")));
+    EXPECT_TRUE(dialogs.messages[2].text.contains(QStringLiteral("没有应答")));
 }
 
 TEST(DriveEjector, NoBusAtAll)
@@ -132,6 +138,7 @@ TEST(DriveEjector, NoBusAtAll)
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/quavermoor/bus");
     ScriptedDialogs dialogs;
     EXPECT_FALSE(EjectDrive(stick));
-    EXPECT_TRUE(dialogs.messages.isEmpty());
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("没有应答")));
     qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 }
