@@ -1,0 +1,182 @@
+#include "AdtsSong.h"
+#include "TagFields.h"
+#include <QFile>
+#include <memory>
+#include <mutex>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2framefactory.h>
+#include <taglib/id3v2header.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/tfile.h>
+#include <taglib/tfilestream.h>
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace {
+
+// TagLib's tag readers need a File; this one only lends them the stream.
+class PlainFile : public TagLib::File
+{
+public:
+    explicit PlainFile(TagLib::IOStream *stream) : TagLib::File(stream) {}
+    TagLib::Tag *tag() const override { return nullptr; }
+    TagLib::AudioProperties *audioProperties() const override { return nullptr; }
+    bool save() override { return false; }
+};
+
+constexpr long Id3v1Size = 128;
+
+long id3v2Size(TagLib::IOStream *stream)
+{
+    stream->seek(0);
+    const TagLib::ByteVector head = stream->readBlock(TagLib::ID3v2::Header::size());
+    if (!head.startsWith("ID3") || head.size() < TagLib::ID3v2::Header::size())
+        return 0;
+    TagLib::ID3v2::Header header(head);
+    return long(header.completeTagSize());
+}
+
+bool hasId3v1(TagLib::IOStream *stream)
+{
+    if (stream->length() < Id3v1Size)
+        return false;
+    stream->seek(-Id3v1Size, TagLib::IOStream::End);
+    return stream->readBlock(3) == "TAG";
+}
+
+bool isAdtsHeader(const TagLib::ByteVector &h)
+{
+    if (h.size() < 7)
+        return false;
+    const auto b = [&](int i) { return uchar(h[i]); };
+    const int rateIndex = (b(2) >> 2) & 0x0F;
+    const int frameLength = ((b(3) & 0x03) << 11) | (b(4) << 3) | (b(5) >> 5);
+    return b(0) == 0xFF && (b(1) & 0xF6) == 0xF0 && rateIndex < 13 && frameLength >= 7;
+}
+
+// libavformat reads through the same open stream.
+int readPacket(void *opaque, uint8_t *buf, int size)
+{
+    const TagLib::ByteVector data = static_cast<TagLib::IOStream *>(opaque)->readBlock(size);
+    if (data.isEmpty())
+        return AVERROR_EOF;
+    memcpy(buf, data.data(), data.size());
+    return int(data.size());
+}
+
+int64_t seekPacket(void *opaque, int64_t offset, int whence)
+{
+    auto *stream = static_cast<TagLib::IOStream *>(opaque);
+    if (whence & AVSEEK_SIZE)
+        return stream->length();
+    switch (whence & ~AVSEEK_FORCE) {
+    case SEEK_SET: stream->seek(long(offset), TagLib::IOStream::Beginning); break;
+    case SEEK_CUR: stream->seek(long(offset), TagLib::IOStream::Current); break;
+    case SEEK_END: stream->seek(long(offset), TagLib::IOStream::End); break;
+    default: return -1;
+    }
+    return stream->tell();
+}
+
+void readFigures(TagLib::IOStream *stream, SongInfo *info)
+{
+    // Every ADTS file without a length table draws a warning; a list pass reads thousands.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] {
+        if (av_log_get_level() == AV_LOG_INFO)
+            av_log_set_level(AV_LOG_ERROR);
+    });
+    constexpr int BufferSize = 32768;
+    auto *buffer = static_cast<unsigned char *>(av_malloc(BufferSize));
+    AVIOContext *io = avio_alloc_context(buffer, BufferSize, 0, stream, readPacket, nullptr, seekPacket);
+    AVFormatContext *format = avformat_alloc_context();
+    if (!io || !format) {
+        av_free(io ? io->buffer : buffer);
+        avio_context_free(&io);
+        avformat_free_context(format);
+        return;
+    }
+    format->pb = io;
+    format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    stream->seek(0);
+    if (avformat_open_input(&format, nullptr, av_find_input_format("aac"), nullptr) == 0) {
+        if (avformat_find_stream_info(format, nullptr) >= 0 && format->nb_streams > 0) {
+            const AVCodecParameters *par = format->streams[0]->codecpar;
+            info->sampleRate = par->sample_rate;
+            info->channels = par->ch_layout.nb_channels;
+            const int64_t bitRate = par->bit_rate > 0 ? par->bit_rate : format->bit_rate;
+            info->bitRate = int(qMax<int64_t>(bitRate, 0) / 1000);
+            if (format->duration > 0)
+                info->durationMs = int(av_rescale(format->duration, 1000, AV_TIME_BASE));
+        }
+        avformat_close_input(&format);
+    }
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+}
+
+} // namespace
+
+long long AdtsSong::audioStart(TagLib::IOStream *stream)
+{
+    long offset = id3v2Size(stream);
+    stream->seek(offset);
+    TagLib::ByteVector head = stream->readBlock(7);
+    // Some taggers leave zero padding behind the tag.
+    for (int skipped = 0; head.size() == 7 && head[0] == 0 && skipped < 65536; ++skipped) {
+        stream->seek(++offset);
+        head = stream->readBlock(7);
+    }
+    return isAdtsHeader(head) ? offset : -1;
+}
+
+void AdtsSong::read(TagLib::IOStream *stream, SongInfo *info)
+{
+    PlainFile file(stream);
+    if (id3v2Size(stream) > 0) {
+        TagLib::ID3v2::Tag tag(&file, 0, TagLib::ID3v2::FrameFactory::instance());
+        TagFields::read(&tag, info);
+    } else if (hasId3v1(stream)) {
+        TagLib::ID3v1::Tag tag(&file, long(stream->length() - Id3v1Size));
+        TagFields::read(&tag, info);
+    }
+    readFigures(stream, info);
+}
+
+bool AdtsSong::write(const QString &source, const QString &target, const TagEdits &edits)
+{
+    TagLib::FileStream in(QFile::encodeName(source).constData(), true);
+    if (!in.isOpen())
+        return false;
+    const long long start = audioStart(&in);
+    if (start < 0)
+        return false;
+    PlainFile file(&in);
+    std::unique_ptr<TagLib::ID3v2::Tag> tag(id3v2Size(&in) > 0
+        ? new TagLib::ID3v2::Tag(&file, 0, TagLib::ID3v2::FrameFactory::instance())
+        : new TagLib::ID3v2::Tag);
+    TagFields::write(tag.get(), edits, true);
+    long long end = in.length();
+    TagLib::ByteVector tail;
+    if (hasId3v1(&in)) {
+        end -= Id3v1Size;
+        TagLib::ID3v1::Tag old(&file, long(end));
+        TagFields::write(&old, edits, true);
+        tail = old.render();
+    }
+
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const TagLib::ByteVector head = tag->isEmpty() ? TagLib::ByteVector() : tag->render(TagLib::ID3v2::v3);
+    bool ok = out.write(head.data(), head.size()) == qint64(head.size());
+    in.seek(long(start));
+    for (long long left = end - start; ok && left > 0;) {
+        const TagLib::ByteVector chunk = in.readBlock(ulong(qMin<long long>(left, 1 << 20)));
+        ok = !chunk.isEmpty() && out.write(chunk.data(), chunk.size()) == qint64(chunk.size());
+        left -= chunk.size();
+    }
+    ok = ok && out.write(tail.data(), tail.size()) == qint64(tail.size());
+    return out.flush() && ok;
+}
