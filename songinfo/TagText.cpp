@@ -2,6 +2,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <mutex>
+#include <optional>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2tag.h>
@@ -9,25 +10,25 @@
 
 namespace {
 
-// Converters keep state between calls, so each thread has its own.
-QStringDecoder &utf8Decoder()
-{
-    thread_local QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    return decoder;
-}
+enum class Encoding { Utf8, Gb18030 };
 
-QStringDecoder &gbDecoder()
+// Converters keep state between calls, so each thread has its own. resetState() does not
+// clear the error mark of an ICU converter, so one that met an error is made anew.
+bool decodeStrict(Encoding encoding, QByteArrayView bytes, QString *out)
 {
-    thread_local QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
-    return decoder;
-}
-
-bool decodeStrict(QStringDecoder &decoder, QByteArrayView bytes, QString *out)
-{
-    decoder.resetState();
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
+    thread_local std::optional<QStringDecoder> converters[2];
+    std::optional<QStringDecoder> &decoder = converters[int(encoding)];
+    if (!decoder) {
+        if (encoding == Encoding::Utf8)
+            decoder.emplace(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        else
+            decoder.emplace("GB18030", QStringConverter::Flag::Stateless);
+    }
+    QString text = decoder->decode(bytes);
+    if (decoder->hasError()) {
+        decoder.reset();
         return false;
+    }
     *out = text;
     return true;
 }
@@ -98,10 +99,12 @@ QString TagText::decodeLegacy(const char *data, qsizetype size)
     if (ascii)
         return QString::fromLatin1(bytes);
     QString text;
-    if (decodeStrict(utf8Decoder(), bytes, &text) || decodeStrict(gbDecoder(), bytes, &text))
+    if (decodeStrict(Encoding::Utf8, bytes, &text) || decodeStrict(Encoding::Gb18030, bytes, &text))
         return text;
-    // Fixed-width fields are often cut inside the last character.
-    if (bytes.size() > 1 && uchar(bytes.back()) >= 0x81 && decodeStrict(gbDecoder(), bytes.chopped(1), &text))
+    // Fixed-width fields are often cut inside the last character; a lone high byte after plain
+    // ASCII is a Latin-1 letter instead.
+    if (bytes.size() > 1 && uchar(bytes.back()) >= 0x81 && decodeStrict(Encoding::Gb18030, bytes.chopped(1), &text)
+        && text.size() < bytes.size() - 1)
         return text;
     return QString::fromLatin1(bytes);
 }
