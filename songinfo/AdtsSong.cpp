@@ -10,6 +10,7 @@
 #include <taglib/tfile.h>
 #include <taglib/tfilestream.h>
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
@@ -79,7 +80,49 @@ int64_t seekPacket(void *opaque, int64_t offset, int whence)
     return stream->tell();
 }
 
-void readFigures(TagLib::IOStream *stream, SongInfo *info)
+// The figures of the first frames that libavformat hands out, as its own stream analysis
+// would give them but without opening a decoder: the length is exact for a short file and
+// estimated from the bit rate of those frames otherwise, as ADTS keeps no length.
+void measure(AVFormatContext *format, long long audioBytes, SongInfo *info)
+{
+    constexpr int MeasuredFrames = 64;
+    AVCodecParserContext *parser = av_parser_init(AV_CODEC_ID_AAC);
+    AVCodecContext *codec = avcodec_alloc_context3(nullptr);
+    AVPacket *packet = av_packet_alloc();
+    if (parser && codec && packet) {
+        parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
+        long long bytes = 0, samples = 0;
+        bool whole = false;
+        for (int frames = 0; frames < MeasuredFrames;) {
+            if (av_read_frame(format, packet) < 0) {
+                whole = true;
+                break;
+            }
+            uint8_t *out = nullptr;
+            int outSize = 0;
+            av_parser_parse2(parser, codec, &out, &outSize, packet->data, packet->size, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+            if (outSize > 0 && parser->duration > 0) {
+                bytes += outSize;
+                samples += parser->duration;
+                ++frames;
+            }
+            av_packet_unref(packet);
+        }
+        const int rate = codec->sample_rate;
+        if (rate > 0 && samples > 0 && bytes > 0) {
+            const long long bitsPerSecond = bytes * 8 * rate / samples;
+            info->sampleRate = rate;
+            info->channels = codec->ch_layout.nb_channels;
+            info->bitRate = int(bitsPerSecond / 1000);
+            info->durationMs = int(whole ? samples * 1000 / rate : audioBytes * 8000 / qMax(bitsPerSecond, 1LL));
+        }
+    }
+    av_packet_free(&packet);
+    avcodec_free_context(&codec);
+    av_parser_close(parser);
+}
+
+void readFigures(TagLib::IOStream *stream, long long audioBytes, SongInfo *info)
 {
     // Every ADTS file without a length table draws a warning; a list pass reads thousands.
     static std::once_flag quiet;
@@ -101,15 +144,8 @@ void readFigures(TagLib::IOStream *stream, SongInfo *info)
     format->flags |= AVFMT_FLAG_CUSTOM_IO;
     stream->seek(0);
     if (avformat_open_input(&format, nullptr, av_find_input_format("aac"), nullptr) == 0) {
-        if (avformat_find_stream_info(format, nullptr) >= 0 && format->nb_streams > 0) {
-            const AVCodecParameters *par = format->streams[0]->codecpar;
-            info->sampleRate = par->sample_rate;
-            info->channels = par->ch_layout.nb_channels;
-            const int64_t bitRate = par->bit_rate > 0 ? par->bit_rate : format->bit_rate;
-            info->bitRate = int(qMax<int64_t>(bitRate, 0) / 1000);
-            if (format->duration > 0)
-                info->durationMs = int(av_rescale(format->duration, 1000, AV_TIME_BASE));
-        }
+        if (format->nb_streams > 0)
+            measure(format, audioBytes, info);
         avformat_close_input(&format);
     }
     av_freep(&io->buffer);
@@ -141,7 +177,8 @@ void AdtsSong::read(TagLib::IOStream *stream, SongInfo *info)
         TagLib::ID3v1::Tag tag(&file, long(stream->length() - Id3v1Size));
         TagFields::read(&tag, info);
     }
-    readFigures(stream, info);
+    const long long start = audioStart(stream);
+    readFigures(stream, stream->length() - start - (hasId3v1(stream) ? Id3v1Size : 0), info);
 }
 
 bool AdtsSong::write(const QString &source, const QString &target, const TagEdits &edits)
