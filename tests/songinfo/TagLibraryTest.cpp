@@ -350,3 +350,21 @@ TEST_F(TagLibraryTest, ReadInfoFromSeveralThreadsAtOnce)
         t.join();
     EXPECT_EQ(mismatches, 0);
 }
+
+TEST_F(TagLibraryTest, AdtsGetsOneId3v23TagInPlaceOfItsOld)
+{
+    const QString path = copyFixture(dir, "song.aac");
+    const QByteArray before = fileBytes(path);
+    ASSERT_TRUE(before.startsWith("ID3\x04"));
+    TagLibrary::instance().OpenMusicFile(path);
+    TagLibrary::instance().SetMusic_Title(u("稻香"));
+    ASSERT_TRUE(TagLibrary::instance().SaveMusicFile(path));
+
+    const QByteArray after = fileBytes(path);
+    EXPECT_TRUE(after.startsWith("ID3\x03"));
+    EXPECT_EQ(after.count("ID3"), 1);
+    // The frames behind the tag are the old ones, byte for byte.
+    const QByteArray frames = before.mid(before.indexOf("\xFF\xF1"));
+    EXPECT_TRUE(after.endsWith(frames));
+    EXPECT_EQ(open(path).artist, u("周杰伦"));
+}
