@@ -156,15 +156,18 @@ void readFigures(TagLib::IOStream *stream, long long audioBytes, SongInfo *info)
 
 long long AdtsSong::audioStart(TagLib::IOStream *stream)
 {
-    long offset = id3v2Size(stream);
+    const long offset = id3v2Size(stream);
     stream->seek(offset);
-    TagLib::ByteVector head = stream->readBlock(7);
+    const TagLib::ByteVector head = stream->readBlock(7);
+    if (head.size() < 7 || head[0] != 0)
+        return isAdtsHeader(head) ? offset : -1;
     // Some taggers leave zero padding behind the tag.
-    for (int skipped = 0; head.size() == 7 && head[0] == 0 && skipped < 65536; ++skipped) {
-        stream->seek(++offset);
-        head = stream->readBlock(7);
-    }
-    return isAdtsHeader(head) ? offset : -1;
+    stream->seek(offset);
+    const TagLib::ByteVector block = stream->readBlock(65536);
+    uint skip = 0;
+    while (skip < block.size() && block[skip] == 0)
+        ++skip;
+    return isAdtsHeader(block.mid(skip, 7)) ? offset + long(skip) : -1;
 }
 
 void AdtsSong::read(TagLib::IOStream *stream, SongInfo *info)

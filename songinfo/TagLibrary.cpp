@@ -66,6 +66,12 @@ namespace {
 
 QString kindOf(const QString &path) { return QFileInfo(path).suffix().toLower(); }
 
+// TagLib cannot open raw ADTS; a file named .aac that holds anything else goes to TagLib.
+bool holdsAdts(TagLib::IOStream *stream, const QString &kind)
+{
+    return kind == QLatin1String("aac") && stream->isOpen() && AdtsSong::audioStart(stream) >= 0;
+}
+
 // The saved song must still be the same song: same stream, still readable.
 bool sameSong(const SongInfo &before, const SongInfo &after)
 {
@@ -87,7 +93,7 @@ SongInfo TagLibrary::readInfo(const QString &path)
     if (!stream.isOpen())
         return info;
     const QString kind = kindOf(path);
-    if (kind == QLatin1String("aac") && AdtsSong::audioStart(&stream) >= 0)
+    if (holdsAdts(&stream, kind))
         AdtsSong::read(&stream, &info);
     else if (const std::unique_ptr<TagLib::File> file = SongFile::open(&stream, kind))
         SongFile::read(file.get(), &info);
@@ -102,10 +108,11 @@ bool TagLibrary::writeTags(const QString &path, const TagEdits &edits)
     if (before.sampleRate <= 0)
         return false; // nothing there that is known to be a song
     const QString kind = kindOf(path);
+    TagLib::FileStream probe(QFile::encodeName(path).constData(), true);
+    const bool adts = holdsAdts(&probe, kind);
     return SafeReplace::replace(path, [&](const QString &temp) {
         bool written = false;
-        TagLib::FileStream probe(QFile::encodeName(path).constData(), true);
-        if (kind == QLatin1String("aac") && probe.isOpen() && AdtsSong::audioStart(&probe) >= 0) {
+        if (adts) {
             written = AdtsSong::write(path, temp, edits);
         } else if (SafeReplace::copyFile(path, temp)) {
             TagLib::FileStream stream(QFile::encodeName(temp).constData(), false);
