@@ -56,10 +56,21 @@ bool isAdtsHeader(const TagLib::ByteVector &h)
     return b(0) == 0xFF && (b(1) & 0xF6) == 0xF0 && rateIndex < 13 && frameLength >= 7;
 }
 
-// libavformat reads through the same open stream.
+// libavformat reads the frames through the same open stream, without the tags around them,
+// which it would otherwise parse once more.
+struct Window
+{
+    TagLib::IOStream *stream;
+    long long begin, end;
+};
+
 int readPacket(void *opaque, uint8_t *buf, int size)
 {
-    const TagLib::ByteVector data = static_cast<TagLib::IOStream *>(opaque)->readBlock(size);
+    const auto *w = static_cast<Window *>(opaque);
+    const long long left = w->end - w->stream->tell();
+    if (left <= 0)
+        return AVERROR_EOF;
+    const TagLib::ByteVector data = w->stream->readBlock(ulong(qMin<long long>(size, left)));
     if (data.isEmpty())
         return AVERROR_EOF;
     memcpy(buf, data.data(), data.size());
@@ -68,16 +79,21 @@ int readPacket(void *opaque, uint8_t *buf, int size)
 
 int64_t seekPacket(void *opaque, int64_t offset, int whence)
 {
-    auto *stream = static_cast<TagLib::IOStream *>(opaque);
+    const auto *w = static_cast<Window *>(opaque);
+    const long long size = w->end - w->begin;
     if (whence & AVSEEK_SIZE)
-        return stream->length();
+        return size;
+    long long to = offset;
     switch (whence & ~AVSEEK_FORCE) {
-    case SEEK_SET: stream->seek(long(offset), TagLib::IOStream::Beginning); break;
-    case SEEK_CUR: stream->seek(long(offset), TagLib::IOStream::Current); break;
-    case SEEK_END: stream->seek(long(offset), TagLib::IOStream::End); break;
+    case SEEK_SET: break;
+    case SEEK_CUR: to += w->stream->tell() - w->begin; break;
+    case SEEK_END: to += size; break;
     default: return -1;
     }
-    return stream->tell();
+    if (to < 0)
+        return -1;
+    w->stream->seek(long(w->begin + qMin(to, size)));
+    return w->stream->tell() - w->begin;
 }
 
 // The figures of the first frames that libavformat hands out, as its own stream analysis
@@ -122,7 +138,7 @@ void measure(AVFormatContext *format, long long audioBytes, SongInfo *info)
     av_parser_close(parser);
 }
 
-void readFigures(TagLib::IOStream *stream, long long audioBytes, SongInfo *info)
+void readFigures(Window window, SongInfo *info)
 {
     // Every ADTS file without a length table draws a warning; a list pass reads thousands.
     static std::once_flag quiet;
@@ -132,7 +148,7 @@ void readFigures(TagLib::IOStream *stream, long long audioBytes, SongInfo *info)
     });
     constexpr int BufferSize = 32768;
     auto *buffer = static_cast<unsigned char *>(av_malloc(BufferSize));
-    AVIOContext *io = avio_alloc_context(buffer, BufferSize, 0, stream, readPacket, nullptr, seekPacket);
+    AVIOContext *io = avio_alloc_context(buffer, BufferSize, 0, &window, readPacket, nullptr, seekPacket);
     AVFormatContext *format = avformat_alloc_context();
     if (!io || !format) {
         av_free(io ? io->buffer : buffer);
@@ -142,10 +158,10 @@ void readFigures(TagLib::IOStream *stream, long long audioBytes, SongInfo *info)
     }
     format->pb = io;
     format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    stream->seek(0);
+    window.stream->seek(long(window.begin));
     if (avformat_open_input(&format, nullptr, av_find_input_format("aac"), nullptr) == 0) {
         if (format->nb_streams > 0)
-            measure(format, audioBytes, info);
+            measure(format, window.end - window.begin, info);
         avformat_close_input(&format);
     }
     av_freep(&io->buffer);
@@ -181,7 +197,7 @@ void AdtsSong::read(TagLib::IOStream *stream, SongInfo *info)
         TagFields::read(&tag, info);
     }
     const long long start = audioStart(stream);
-    readFigures(stream, stream->length() - start - (hasId3v1(stream) ? Id3v1Size : 0), info);
+    readFigures({stream, start, stream->length() - (hasId3v1(stream) ? Id3v1Size : 0)}, info);
 }
 
 bool AdtsSong::write(const QString &source, const QString &target, const TagEdits &edits)
@@ -193,18 +209,24 @@ bool AdtsSong::write(const QString &source, const QString &target, const TagEdit
     if (start < 0)
         return false;
     PlainFile file(&in);
-    std::unique_ptr<TagLib::ID3v2::Tag> tag(id3v2Size(&in) > 0
+    const bool hadId3v2 = id3v2Size(&in) > 0;
+    std::unique_ptr<TagLib::ID3v2::Tag> tag(hadId3v2
         ? new TagLib::ID3v2::Tag(&file, 0, TagLib::ID3v2::FrameFactory::instance())
         : new TagLib::ID3v2::Tag);
-    TagFields::write(tag.get(), edits, true);
     long long end = in.length();
     TagLib::ByteVector tail;
     if (hasId3v1(&in)) {
         end -= Id3v1Size;
         TagLib::ID3v1::Tag old(&file, long(end));
+        if (!hadId3v2) { // the new tag starts with what the old one showed
+            SongInfo shown;
+            TagFields::read(&old, &shown);
+            TagFields::write(tag.get(), TagFields::allOf(shown), true);
+        }
         TagFields::write(&old, edits, true);
         tail = old.render();
     }
+    TagFields::write(tag.get(), edits, true);
 
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))

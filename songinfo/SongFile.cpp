@@ -143,8 +143,15 @@ bool SongFile::save(File *file, const TagEdits &edits)
     else
         main = file->tag();
     QList<Tag *> all = tags(file);
-    if (main && !all.contains(main))
+    if (main && !all.contains(main)) {
+        // A new main tag starts with what the file showed, so the fields not edited stay.
+        SongInfo shown;
+        for (Tag *tag : all)
+            if (TagFields::read(tag, &shown))
+                break;
+        TagFields::write(main, TagFields::allOf(shown), id3v23);
         all.prepend(main);
+    }
     if (auto *f = dynamic_cast<RIFF::WAV::File *>(file); f && !all.contains(f->InfoTag()))
         all.append(f->InfoTag()); // WAV keeps both its tags
     for (Tag *tag : all)

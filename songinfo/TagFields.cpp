@@ -225,3 +225,8 @@ void TagFields::write(TagLib::Tag *tag, const TagEdits &e, bool id3v23)
         writePlain(tag, e, false);
     }
 }
+
+TagEdits TagFields::allOf(const SongInfo &info)
+{
+    return {info.title, info.artist, info.album, info.year, info.track, info.comment};
+}

@@ -14,4 +14,6 @@ public:
     // Writes in each kind's Unicode form: ID3v2 frames as UTF-16 (for ID3v2.3 when id3v23),
     // ID3v1 in GB18030 cut to its field widths.
     static void write(TagLib::Tag *tag, const TagEdits &edits, bool id3v23);
+    // Edits that set all six texts to what info holds: to fill a tag made anew from an old one.
+    static TagEdits allOf(const SongInfo &info);
 };

@@ -195,7 +195,10 @@ TEST_F(TagLibraryTest, SavingKeepsAnOldId3v1InStep)
     TagLibrary::instance().SetMusic_Title(u("新的歌名"));
     TagLibrary::instance().SetMusic_Artist(u("一个名字很长很长很长很长很长的歌手")); // 34 GBK bytes
     ASSERT_TRUE(TagLibrary::instance().SaveMusicFile(path));
-    EXPECT_EQ(open(path).title, u("新的歌名"));
+    const SongInfo reread = open(path);
+    EXPECT_EQ(reread.title, u("新的歌名"));
+    EXPECT_EQ(reread.album, u("再回首")); // the new ID3v2 tag starts with what ID3v1 showed
+    EXPECT_EQ(reread.comment, u("国语老歌"));
 
     // The ID3v1 tag at the end holds the new texts in GBK, the long one cut between characters.
     const QByteArray v1 = fileBytes(path).right(128);
@@ -367,4 +370,27 @@ TEST_F(TagLibraryTest, AdtsGetsOneId3v23TagInPlaceOfItsOld)
     const QByteArray frames = before.mid(before.indexOf("\xFF\xF1"));
     EXPECT_TRUE(after.endsWith(frames));
     EXPECT_EQ(open(path).artist, u("周杰伦"));
+}
+
+TEST_F(TagLibraryTest, AdtsWithOnlyAnId3v1TagAtItsEnd)
+{
+    const QByteArray song = fileBytes(fixturePath("song.aac"));
+    const QByteArray frames = song.mid(song.indexOf("\xFF\xF1"));
+    const QByteArray id3v1 = fileBytes(fixturePath("id3v1-gbk.mp3")).right(128);
+    const QString path = dir.filePath("老歌.aac");
+    writeBytes(path, frames + id3v1);
+    const SongInfo before = open(path);
+    EXPECT_EQ(before.title, u("梅花三弄"));
+    EXPECT_EQ(before.sampleRate, 48000);
+
+    TagLibrary::instance().SetMusic_Title(u("新歌"));
+    ASSERT_TRUE(TagLibrary::instance().SaveMusicFile(path));
+    const QByteArray after = fileBytes(path);
+    EXPECT_TRUE(after.startsWith("ID3\x03"));
+    EXPECT_EQ(gbkField(after.right(128).mid(3, 30)), u("新歌"));
+    EXPECT_EQ(after.right(128).mid(33), id3v1.mid(33)); // the rest of the old tag unchanged
+    const SongInfo reread = open(path);
+    EXPECT_EQ(reread.title, u("新歌"));
+    EXPECT_EQ(reread.artist, u("姜育恒"));
+    EXPECT_EQ(reread.durationMs, before.durationMs);
 }
