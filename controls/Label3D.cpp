@@ -55,6 +55,8 @@ Label3D::Label3D(QWidget *parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, TranslateColor(m_backColor));
     setPalette(pal);
+    // The minimum holds for every way of sizing the control, shown or not.
+    setMinimumSize(minPx(), minPx());
     Layout();
 }
 
