@@ -1,12 +1,12 @@
 #include "device/Form5.h"
+#include "app/CentreOnScreen.h"
+#include "app/ThickFrame.h"
 #include "device/DriveIcon.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 const QString Form5::DesignCaption = QStringLiteral("选择您的Mp3播放器磁盘");
@@ -33,7 +33,7 @@ Form5::Form5(QWidget *parent) : QDialog(parent)
     m_info->setWordWrap(true);
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("ListView1"));
-    m_list->setFrameShape(QFrame::StyledPanel); // the sizing border of the design list
+    SetThickFrame(m_list, true);
     m_list->setIconSize(QSize(16, 16));
     m_select = new QPushButton(QStringLiteral("选 定(&O)"), this);
     m_select->setObjectName(QStringLiteral("isButton2"));
@@ -54,10 +54,7 @@ Form5::Form5(QWidget *parent) : QDialog(parent)
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
     setFixedSize(480, 330);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-    }
+    CentreOnScreen(this);
 }
 
 void Form5::setInfoText(const QString &text) { m_info->setText(text); }

@@ -1,5 +1,7 @@
 #include "device/FrmRemoveinfo.h"
+#include "app/CentreOnScreen.h"
 #include "app/SharedState.h"
+#include "app/ThickFrame.h"
 #include "device/DriveEjector.h"
 #include "device/DriveIcon.h"
 #include "device/PlayerDiskFinder.h"
@@ -7,12 +9,10 @@
 #include "device/UnlockDrive.h"
 #include "platform/DriveList.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 FrmRemoveinfo::FrmRemoveinfo(QWidget *parent) : QDialog(parent)
@@ -28,7 +28,7 @@ FrmRemoveinfo::FrmRemoveinfo(QWidget *parent) : QDialog(parent)
     label->setWordWrap(true);
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("ListView1"));
-    m_list->setFrameShape(QFrame::StyledPanel);
+    SetThickFrame(m_list, true);
     m_list->setIconSize(QSize(16, 16));
     m_button = new QPushButton(QStringLiteral("解锁并卸载指定设备(&U)"), this);
     m_button->setObjectName(QStringLiteral("isButton1"));
@@ -48,10 +48,7 @@ FrmRemoveinfo::FrmRemoveinfo(QWidget *parent) : QDialog(parent)
     connect(m_button, &QPushButton::clicked, this, &FrmRemoveinfo::unlockAndEject);
 
     setFixedSize(460, 300);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-    }
+    CentreOnScreen(this);
     FillRemovableDriveList();
 }
 

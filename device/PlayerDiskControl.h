@@ -1,11 +1,11 @@
 #pragma once
+#include "device/Form5.h"
 #include "device/PlayerPanel.h"
 
 #include <QObject>
 #include <QPointer>
 #include <functional>
 
-class Form5;
 
 // Choosing the player disk: the start-up probe, the search command, the device-change
 // reaction and the chooser's select action, on the main window's controls.
