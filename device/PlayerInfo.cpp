@@ -1,4 +1,5 @@
 #include "device/PlayerInfo.h"
+#include "app/FrameRules.h"
 #include "app/Helpers.h"
 #include "app/ListColumns.h"
 #include "app/SharedState.h"
@@ -45,7 +46,7 @@ int usedPercent(double totalBytes, double freeBytes)
 bool isPlayerChosen(const PlayerPanel &panel)
 {
     const ProgressBar *bar = panel.bar("ProBarU");
-    return bar && bar->Text() != QString::fromUtf16(NoPlayerText);
+    return bar && FrameRules::playerDiskSet(bar->Text());
 }
 
 bool isPlayerChosen() { return isPlayerChosen(PlayerPanel::main()); }
@@ -96,7 +97,7 @@ void resetPlayerInfo(const PlayerPanel &panel)
     panel.setText("Lbl_SignReady", QStringLiteral("音乐文件与容量匹配(") + percentText(match ? match->Value() / 100 : 0)
                                        + QStringLiteral("%)"));
     if (capacity)
-        capacity->setText(QString::fromUtf16(NoPlayerText));
+        capacity->setText(FrameRules::noPlayerText());
     for (const char *name : {"Labelallspace", "Labelfree", "Labelused", "Labelcipan"})
         panel.setText(name, QString());
     SharedState::instance().PlayerUsedBytes = 0;

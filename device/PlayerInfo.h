@@ -13,7 +13,6 @@ void ResetPlayerInfo();
 
 namespace PlayerInfo {
 
-inline constexpr char16_t NoPlayerText[] = u"未设置可插拔磁盘";
 inline constexpr char16_t PlayerNotSetText[] = u"播放器未设置";
 
 void showDiskInfo(const PlayerPanel &panel, const QString &root);
