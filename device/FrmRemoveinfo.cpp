@@ -76,7 +76,12 @@ void FrmRemoveinfo::unlockAndEject()
         m_button->setEnabled(true);
         return;
     }
-    if (eject(root) && root == SharedState::instance().PlayerDrive)
-        ResetPlayerInfo();
+    if (eject(root)) {
+        // Taking the disk away unmounts all of its file systems: a player on another partition
+        // of it is gone too, and must not stay chosen over the empty folder left behind.
+        const QString player = SharedState::instance().PlayerDrive;
+        if (root == player || (!player.isEmpty() && PlayerInfo::isPlayerChosen() && !DriveList::find(player)))
+            ResetPlayerInfo();
+    }
     accept();
 }

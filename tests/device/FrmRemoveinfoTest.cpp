@@ -82,6 +82,32 @@ TEST(FrmRemoveinfo, OnlyEjectingThePlayersDriveForgetsThePlayer)
     }
 }
 
+TEST(FrmRemoveinfo, EjectingAnotherPartitionOfThePlayersDiskForgetsThePlayer)
+{
+    FakeSystem sys;
+    MainWindowTree tree;
+    const QString first = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("first"));
+    sys.addPartition(QStringLiteral("sdb"), QStringLiteral("sdb2"), 8, 18);
+    const QString player = sys.folder(QStringLiteral("player")) + QLatin1Char('/');
+    sys.mount(8, 18, player.chopped(1), QStringLiteral("vfat"), QStringLiteral("/dev/sdb2"));
+    SharedState::instance().PlayerDrive = player;
+    ShowDiskInfo(player);
+    ASSERT_TRUE(PlayerInfo::isPlayerChosen());
+
+    FrmRemoveinfo dialog;
+    dialog.unlock = [](const QString &) { return true; };
+    // The ejection unmounts both partitions of the disk.
+    dialog.eject = [&](const QString &) {
+        QFile::remove(sys.mountInfoPath());
+        sys.addLine(QStringLiteral("27 1 8:1 / / rw - ext4 /dev/sda1 rw"));
+        return true;
+    };
+    dialog.show();
+    select(dialog, first);
+    button(dialog)->click();
+    EXPECT_FALSE(PlayerInfo::isPlayerChosen());
+}
+
 TEST(FrmRemoveinfo, EjectsThePlayerThroughUdisksAndTheNextChangeOpensTheChooser)
 {
     FakeSystem sys;
