@@ -37,9 +37,14 @@ TEST(VolumeInfo, LabelsAndNamesFromUdev)
     EXPECT_EQ(fat32.label, QStringLiteral("MY PLAYER"));
     EXPECT_EQ(fat32.fileSystem, QStringLiteral("FAT32"));
 
-    const QString ex = sys.addStick(QStringLiteral("sdc"), 32, QStringLiteral("ex"));
+    sys.addDisk({QStringLiteral("sdc"), 8, 32});
+    sys.addPartition(QStringLiteral("sdc"), QStringLiteral("sdc1"), 8, 33);
+    const QString ex = sys.folder(QStringLiteral("ex"));
+    sys.mount(8, 33, ex, QStringLiteral("exfat"), QStringLiteral("/dev/sdc1"));
     sys.udev(8, 33, "E:ID_FS_LABEL=音乐\nE:ID_FS_TYPE=exfat\n");
-    EXPECT_EQ(VolumeInfo::query(ex).label, QStringLiteral("音乐"));
+    const VolumeInfo exfat = VolumeInfo::query(ex);
+    EXPECT_EQ(exfat.label, QStringLiteral("音乐"));
+    EXPECT_EQ(exfat.fileSystem, QStringLiteral("exFAT"));
 
     // ntfs-3g: the mount type says fuseblk, udev says what lies under it.
     sys.addStick(QStringLiteral("sdd"), 48, QStringLiteral("unused"));
