@@ -167,6 +167,33 @@ TEST_P(TagLibraryKinds, DamagedFilesReadAsEmpty)
     EXPECT_GE(info.durationMs, 0);
 }
 
+TEST_P(TagLibraryKinds, CorruptedBytesNeitherCrashNorLoseTheSong)
+{
+    const SongFixture &f = GetParam();
+    const QByteArray song = fileBytes(fixturePath(f.file));
+    quint32 seed = 2024;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int variant = 0; variant < 64; ++variant) {
+        QByteArray bytes = song;
+        // Headers and tags lie mostly in the first kilobytes; damage there, and anywhere.
+        for (int hit = 0; hit < 8; ++hit) {
+            const quint32 where = next() % quint32(hit < 6 ? qMin<qsizetype>(bytes.size(), 4096) : bytes.size());
+            bytes[where] = char(next() >> 24);
+        }
+        const QString path = dir.filePath(QStringLiteral("damaged%1.").arg(variant) + QString::fromLatin1(f.file).section('.', 1));
+        writeBytes(path, bytes);
+        const SongInfo info = TagLibrary::readInfo(path);
+        EXPECT_TRUE(info.durationMs >= 0 && info.bitRate >= 0 && info.channels >= 0 && info.sampleRate >= 0)
+            << "variant " << variant;
+        TagEdits edits;
+        edits.title = u("损坏的歌");
+        if (!TagLibrary::writeTags(path, edits))
+            EXPECT_EQ(fileBytes(path), bytes) << "variant " << variant;
+        else
+            EXPECT_GT(TagLibrary::readInfo(path).sampleRate, 0) << "variant " << variant;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EightKinds, TagLibraryKinds, ::testing::ValuesIn(songFixtures()),
                          [](const auto &info) { return QString::fromLatin1(info.param.file).section('.', 1).toStdString(); });
 
