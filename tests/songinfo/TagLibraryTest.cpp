@@ -421,3 +421,15 @@ TEST_F(TagLibraryTest, AdtsWithOnlyAnId3v1TagAtItsEnd)
     EXPECT_EQ(reread.artist, u("姜育恒"));
     EXPECT_EQ(reread.durationMs, before.durationMs);
 }
+
+TEST_F(TagLibraryTest, Id3v2FrameMarkedIso88591HoldingGbkBytes)
+{
+    // An ID3v2.3 tag with one TIT2 frame, text encoding 0, as old Chinese taggers wrote it.
+    const QByteArray text = QByteArray("\0", 1) + QByteArray("\xC7\xE0\xBB\xA8\xB4\xC9"); // 青花瓷
+    const QByteArray frame = QByteArray("TIT2") + QByteArray(3, '\0') + char(text.size()) + QByteArray(2, '\0') + text;
+    const QByteArray tag = QByteArray("ID3\x03\0\0\0\0\0", 9) + char(frame.size()) + frame;
+    const QByteArray song = fileBytes(fixturePath("id3v1-gbk.mp3"));
+    const QString path = dir.filePath("gbk-id3v2.mp3");
+    writeBytes(path, tag + song.chopped(128));
+    EXPECT_EQ(open(path).title, u("青花瓷"));
+}
