@@ -138,3 +138,30 @@ INSTANTIATE_TEST_SUITE_P(Settings, StartUpPlay,
                                            PlayCase{"1.0", true}));
 
 } // namespace
+
+namespace {
+
+TEST(DialogTranslation, StandardDialogsSpeakChinese)
+{
+    ASSERT_TRUE(ProgramMain::loadDialogTranslation());
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+}
+
+TEST(DeviceChangeHook, DeliversAfterTheCurrentEventAndStopsWhenTerminated)
+{
+    Subclasser hook;
+    int seen = 0;
+    QObject::connect(&hook, &Subclasser::deviceChange, [&] { ++seen; });
+    hook.deliver();
+    EXPECT_EQ(seen, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, 1);
+    hook.deliver();
+    hook.Terminate();
+    QCoreApplication::processEvents();
+    hook.deliver();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, 1);
+}
+
+} // namespace
