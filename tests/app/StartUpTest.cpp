@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
@@ -88,6 +89,18 @@ TEST_F(StartUpTest, AudioThatCannotStartEndsTheProgramWithTheMessageAndNoWindow)
     for (QWidget *w : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<Form1 *>(w) && w->isVisible());
     EXPECT_FALSE(AudioEngine::instance().isStarted());
+}
+
+TEST_F(StartUpTest, AFailingPlayerSearchStillEndsStartUp)
+{
+    AudioDriver driver("dummy");
+    settings.set(QStringLiteral("Other"), QStringLiteral("MusicPlay"), QStringLiteral("1"));
+    Form1 form;
+    form.GetDriveNum = [] { throw std::runtime_error("no disks"); };
+    ASSERT_TRUE(StartUp::FormLoad(form));
+    EXPECT_TRUE(SharedState::instance().ContinuousPlay);
+    EXPECT_TRUE(form.Timer1()->isActive());
+    EXPECT_TRUE(form.isLoaded());
 }
 
 struct ThemeCase
