@@ -1,5 +1,6 @@
 #include "app/Form3.h"
 #include "app/CentreOnScreen.h"
+#include "app/SetTopmost.h"
 #include "app/Twips.h"
 
 #include <QLabel>
@@ -16,7 +17,7 @@ QPointer<Form3> &instancePointer()
 }
 } // namespace
 
-Form3::Form3() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+Form3::Form3() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("读取中..."));
@@ -44,6 +45,7 @@ Form3 *Form3::showText(const QString &text)
         splash = new Form3;
         instancePointer() = splash;
         CentreOnScreen(splash);
+        SetTopmost(splash);
     }
     splash->m_label->setText(text);
     splash->show();

@@ -14,6 +14,7 @@
 #include "songinfo/TagLibrary.h"
 
 #include <QLabel>
+#include <exception>
 #include <QTreeView>
 
 namespace StartUp {
@@ -54,8 +55,15 @@ bool FormLoad(Form1 &form)
     if (QWidget *first = form.findChild<QWidget *>(QStringLiteral("imgMusicON(0)")))
         first->hide();
 
-    if (form.GetDriveNum)
-        form.GetDriveNum();
+    // A failing search must not stop start-up: the window still gets its last steps.
+    try {
+        if (form.GetDriveNum)
+            form.GetDriveNum();
+    } catch (const std::exception &e) {
+        qWarning("player disk search failed: %s", e.what());
+    } catch (...) {
+        qWarning("player disk search failed");
+    }
 
     SharedState &state = SharedState::instance();
     state.PendingBytes = 0;

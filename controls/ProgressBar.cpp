@@ -8,13 +8,15 @@ ProgressBar::ProgressBar(QWidget *parent) : QWidget(parent) {}
 
 void ProgressBar::setValue(double value)
 {
-    m_value = value;
+    // A value outside the range is kept at its nearest end.
+    m_value = qBound(0.0, value, qMax(0.0, m_max));
     update();
 }
 
 void ProgressBar::setMax(double max)
 {
     m_max = max;
+    m_value = qBound(0.0, m_value, qMax(0.0, m_max));
     update();
 }
 

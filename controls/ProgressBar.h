@@ -11,6 +11,7 @@ class ProgressBar : public QWidget
 public:
     explicit ProgressBar(QWidget *parent = nullptr);
 
+    // Between 0 and Max: a value outside is kept at the nearest end.
     double Value() const { return m_value; }
     void setValue(double value);
     double Max() const { return m_max; }

@@ -11,7 +11,9 @@ mkdir -p "$(dirname "$out")"
 xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   build/bin/quavermoor & pid=$!
   sleep "${SCREENSHOT_WAIT:-4}"
-  import -window root "$0"
+  # The main window alone (without a window manager it keeps its design size).
+  id=$(xwininfo -root -tree | awk "/\"Quavermoor\"/ {print \$1; exit}")
+  import -window "${id:-root}" "$0"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
 ' "$out"

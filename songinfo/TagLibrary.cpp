@@ -97,8 +97,13 @@ SongInfo TagLibrary::readInfo(const QString &path)
         AdtsSong::read(&stream, &info);
     else if (const std::unique_ptr<TagLib::File> file = SongFile::open(&stream, kind))
         SongFile::read(file.get(), &info);
-    // Tags without a stream that plays are what is left of a damaged file, not a song.
-    return info.sampleRate > 0 ? info : SongInfo();
+    // Tags without a stream that plays are what is left of a damaged file, not a song; a damaged
+    // header can also give negative figures.
+    if (info.sampleRate <= 0)
+        return SongInfo();
+    for (int *figure : {&info.bitRate, &info.durationMs, &info.channels})
+        *figure = qMax(*figure, 0);
+    return info;
 }
 
 bool TagLibrary::writeTags(const QString &path, const TagEdits &edits)

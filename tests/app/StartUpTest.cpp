@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
@@ -90,6 +91,18 @@ TEST_F(StartUpTest, AudioThatCannotStartEndsTheProgramWithTheMessageAndNoWindow)
     EXPECT_FALSE(AudioEngine::instance().isStarted());
 }
 
+TEST_F(StartUpTest, AFailingPlayerSearchStillEndsStartUp)
+{
+    AudioDriver driver("dummy");
+    settings.set(QStringLiteral("Other"), QStringLiteral("MusicPlay"), QStringLiteral("1"));
+    Form1 form;
+    form.GetDriveNum = [] { throw std::runtime_error("no disks"); };
+    ASSERT_TRUE(StartUp::FormLoad(form));
+    EXPECT_TRUE(SharedState::instance().ContinuousPlay);
+    EXPECT_TRUE(form.Timer1()->isActive());
+    EXPECT_TRUE(form.isLoaded());
+}
+
 struct ThemeCase
 {
     const char *colorNum;
@@ -136,5 +149,32 @@ TEST_P(StartUpPlay, ContinuousPlayIsOnOnlyForOne)
 INSTANTIATE_TEST_SUITE_P(Settings, StartUpPlay,
                          ::testing::Values(PlayCase{"1", true}, PlayCase{"0", false}, PlayCase{"2", false},
                                            PlayCase{"1.0", true}));
+
+} // namespace
+
+namespace {
+
+TEST(DialogTranslation, StandardDialogsSpeakChinese)
+{
+    ASSERT_TRUE(ProgramMain::loadDialogTranslation());
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+}
+
+TEST(DeviceChangeHook, DeliversAfterTheCurrentEventAndStopsWhenTerminated)
+{
+    Subclasser hook;
+    int seen = 0;
+    QObject::connect(&hook, &Subclasser::deviceChange, [&] { ++seen; });
+    hook.deliver();
+    EXPECT_EQ(seen, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, 1);
+    hook.deliver();
+    hook.Terminate();
+    QCoreApplication::processEvents();
+    hook.deliver();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, 1);
+}
 
 } // namespace

@@ -47,6 +47,18 @@ TEST(ProgressBarTest, FillFollowsValueOverMaxWithinTheBar)
     }
 }
 
+TEST(ProgressBarTest, ValueStaysWithinTheRange)
+{
+    ProgressBar bar;
+    bar.setValue(150);
+    EXPECT_EQ(bar.Value(), 100);
+    bar.setValue(-3);
+    EXPECT_EQ(bar.Value(), 0);
+    bar.setValue(80);
+    bar.setMax(50);
+    EXPECT_EQ(bar.Value(), 50);
+}
+
 TEST(ProgressBarTest, TextShowsOnlyWithTextStyleThree)
 {
     ProgressBar bar;

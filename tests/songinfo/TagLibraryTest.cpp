@@ -167,6 +167,33 @@ TEST_P(TagLibraryKinds, DamagedFilesReadAsEmpty)
     EXPECT_GE(info.durationMs, 0);
 }
 
+TEST_P(TagLibraryKinds, CorruptedBytesNeitherCrashNorLoseTheSong)
+{
+    const SongFixture &f = GetParam();
+    const QByteArray song = fileBytes(fixturePath(f.file));
+    quint32 seed = 2024;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int variant = 0; variant < 64; ++variant) {
+        QByteArray bytes = song;
+        // Headers and tags lie mostly in the first kilobytes; damage there, and anywhere.
+        for (int hit = 0; hit < 8; ++hit) {
+            const quint32 where = next() % quint32(hit < 6 ? qMin<qsizetype>(bytes.size(), 4096) : bytes.size());
+            bytes[where] = char(next() >> 24);
+        }
+        const QString path = dir.filePath(QStringLiteral("damaged%1.").arg(variant) + QString::fromLatin1(f.file).section('.', 1));
+        writeBytes(path, bytes);
+        const SongInfo info = TagLibrary::readInfo(path);
+        EXPECT_TRUE(info.durationMs >= 0 && info.bitRate >= 0 && info.channels >= 0 && info.sampleRate >= 0)
+            << "variant " << variant;
+        TagEdits edits;
+        edits.title = u("损坏的歌");
+        if (!TagLibrary::writeTags(path, edits))
+            EXPECT_EQ(fileBytes(path), bytes) << "variant " << variant;
+        else
+            EXPECT_GT(TagLibrary::readInfo(path).sampleRate, 0) << "variant " << variant;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EightKinds, TagLibraryKinds, ::testing::ValuesIn(songFixtures()),
                          [](const auto &info) { return QString::fromLatin1(info.param.file).section('.', 1).toStdString(); });
 
@@ -393,4 +420,16 @@ TEST_F(TagLibraryTest, AdtsWithOnlyAnId3v1TagAtItsEnd)
     EXPECT_EQ(reread.title, u("新歌"));
     EXPECT_EQ(reread.artist, u("姜育恒"));
     EXPECT_EQ(reread.durationMs, before.durationMs);
+}
+
+TEST_F(TagLibraryTest, Id3v2FrameMarkedIso88591HoldingGbkBytes)
+{
+    // An ID3v2.3 tag with one TIT2 frame, text encoding 0, as old Chinese taggers wrote it.
+    const QByteArray text = QByteArray("\0", 1) + QByteArray("\xC7\xE0\xBB\xA8\xB4\xC9"); // 青花瓷
+    const QByteArray frame = QByteArray("TIT2") + QByteArray(3, '\0') + char(text.size()) + QByteArray(2, '\0') + text;
+    const QByteArray tag = QByteArray("ID3\x03\0\0\0\0\0", 9) + char(frame.size()) + frame;
+    const QByteArray song = fileBytes(fixturePath("id3v1-gbk.mp3"));
+    const QString path = dir.filePath("gbk-id3v2.mp3");
+    writeBytes(path, tag + song.chopped(128));
+    EXPECT_EQ(open(path).title, u("青花瓷"));
 }
