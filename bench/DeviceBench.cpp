@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 static void write(const QString &path, const QByteArray &data)
@@ -70,13 +71,20 @@ int main(int argc, char **argv)
     write(root.path() + QStringLiteral("/proc/self/mountinfo"), table);
     qputenv("QUAVERMOOR_SYSROOT", root.path().toUtf8());
 
-    const int rounds = 50;
+    // The median of many rounds: the machine may be busy with other work meanwhile.
+    auto median = [](QList<double> times) {
+        std::sort(times.begin(), times.end());
+        return times.at(times.size() / 2);
+    };
+    const int rounds = 101;
     int offered = 0;
-    QElapsedTimer clock;
-    clock.start();
+    QList<double> whole, listing;
     for (int r = 0; r < rounds; ++r) {
+        QElapsedTimer clock;
+        clock.start();
         const QList<Drive> drives = DriveList::read();
         const QStringList roots = PlayerDiskFinder::removableRoots(drives);
+        listing << double(clock.nsecsElapsed()) / 1e6;
         offered = int(roots.size());
         for (const QString &rootPath : roots) {
             const Drive drive = *DriveList::find(drives, rootPath);
@@ -85,14 +93,10 @@ int main(int argc, char **argv)
             if (!space.ok || volume.fileSystem != QLatin1String("FAT32"))
                 return 1;
         }
+        whole << double(clock.nsecsElapsed()) / 1e6;
     }
-    const double perChange = double(clock.nsecsElapsed()) / rounds / 1e6;
-    clock.restart();
-    for (int r = 0; r < rounds; ++r)
-        PlayerDiskFinder::removableRoots();
-    const double listingOnly = double(clock.nsecsElapsed()) / rounds / 1e6;
-    std::printf("mount table of 200 entries, %d removable drives offered\n", offered);
-    std::printf("listing the removable drives: %.3f ms per change\n", listingOnly);
-    std::printf("listing and measuring each of them: %.3f ms per change (goal: under 5 ms)\n", perChange);
+    std::printf("mount table of 200 entries, %d removable drives offered (median of %d changes)\n", offered, rounds);
+    std::printf("listing the removable drives: %.3f ms per change\n", median(listing));
+    std::printf("listing and measuring each of them: %.3f ms per change (goal: under 5 ms)\n", median(whole));
     return 0;
 }

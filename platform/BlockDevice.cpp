@@ -9,10 +9,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-static QString readAttribute(const QString &path)
+// The text of a sysfs attribute, newline and blanks trimmed. Plain system calls, relative to an
+// open folder where one is given: this runs for every drive on every device change, and the
+// deep sysfs paths cost most of it in name lookups.
+static QString readAttributeAt(int dirFd, const QString &path)
 {
-    // Plain system calls: this runs for every drive on every device change.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::openat(dirFd, QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return {};
     char buffer[4096];
@@ -28,6 +30,8 @@ static QString readAttribute(const QString &path)
         ++lead;
     return QString::fromUtf8(text.mid(lead));
 }
+
+static QString readAttribute(const QString &path) { return readAttributeAt(AT_FDCWD, path); }
 
 // The folder a sysfs link names. sysfs links are one hop to a real folder, so one readlink
 // does what a full canonical path would, at a fraction of the cost.
@@ -46,9 +50,17 @@ static QString resolveLink(const QString &path)
 
 BlockDevice::BlockDevice(const QString &node) : m_node(node), m_disk(node)
 {
+    // One lookup of the deep folder; the attributes are then read relative to it.
+    const int dir = ::open(QFile::encodeName(node).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
     // A partition's whole disk is the folder above it.
-    if (::access(QFile::encodeName(node + QStringLiteral("/partition")).constData(), F_OK) == 0)
+    const bool partition = ::faccessat(dir, "partition", F_OK, 0) == 0;
+    if (partition)
         m_disk = QFileInfo(node).path();
+    m_removable = readAttributeAt(dir, partition ? QStringLiteral("../removable") : QStringLiteral("removable"))
+                  == QLatin1String("1");
+    ::close(dir);
 }
 
 BlockDevice BlockDevice::forName(const QString &name)
@@ -85,7 +97,11 @@ QString BlockDevice::devNumber() const { return readAttribute(m_node + QStringLi
 
 QString BlockDevice::deviceNumberOf(const MountEntry &mount)
 {
-    const BlockDevice device = forMount(mount);
+    return deviceNumberOf(mount, forMount(mount));
+}
+
+QString BlockDevice::deviceNumberOf(const MountEntry &mount, const BlockDevice &device)
+{
     const QString number = device.isValid() ? device.devNumber() : QString();
     if (number.isEmpty() && mount.major != 0)
         return QStringLiteral("%1:%2").arg(mount.major).arg(mount.minor);
@@ -115,7 +131,7 @@ bool BlockDevice::isOptical() const
     return true;
 }
 
-bool BlockDevice::removable() const { return diskAttribute(QStringLiteral("removable")) == QLatin1String("1"); }
+bool BlockDevice::removable() const { return m_removable; }
 QString BlockDevice::vendor() const { return diskAttribute(QStringLiteral("device/vendor")); }
 QString BlockDevice::model() const { return diskAttribute(QStringLiteral("device/model")); }
 QString BlockDevice::revision() const { return diskAttribute(QStringLiteral("device/rev")); }

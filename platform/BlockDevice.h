@@ -23,6 +23,7 @@ public:
     QString devNumber() const; // "8:17", from the device's own dev file
     // The device number of the block device under a mount: its sysfs one, else the mount's own.
     static QString deviceNumberOf(const MountEntry &mount);
+    static QString deviceNumberOf(const MountEntry &mount, const BlockDevice &device);
     bool removable() const;    // the whole disk's removable flag
     bool isMemoryCard() const; // SD/MMC
     bool isOptical() const;    // sr*
@@ -38,4 +39,5 @@ private:
     explicit BlockDevice(const QString &node);
     QString m_node; // canonical sysfs folder of the device (under the test root)
     QString m_disk; // canonical sysfs folder of its whole disk
+    bool m_removable = false;
 };

@@ -2,6 +2,8 @@
 #include "platform/SystemPaths.h"
 
 #include <QFile>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace UdevProperties {
 
@@ -23,10 +25,18 @@ QHash<QString, QString> forDevice(const QString &devNumber)
 {
     if (devNumber.isEmpty() || devNumber.contains(QLatin1Char('/')))
         return {};
-    QFile file(SystemPaths::path(QStringLiteral("/run/udev/data/b") + devNumber));
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(SystemPaths::path(QStringLiteral("/run/udev/data/b") + devNumber)).constData(),
+                          O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return {};
-    return parse(file.read(1 << 16));
+    QByteArray text(1 << 16, Qt::Uninitialized);
+    qsizetype size = 0;
+    ssize_t n;
+    while (size < text.size() && (n = ::read(fd, text.data() + size, size_t(text.size() - size))) > 0)
+        size += n;
+    ::close(fd);
+    text.truncate(size);
+    return parse(text);
 }
 
 static int hexValue(QChar c)

@@ -91,7 +91,7 @@ VolumeInfo VolumeInfo::query(const Drive &d)
     info.ok = true;
 
     const BlockDevice device = BlockDevice::forMount(drive->mount);
-    const QHash<QString, QString> udev = UdevProperties::forDevice(BlockDevice::deviceNumberOf(drive->mount));
+    const QHash<QString, QString> udev = UdevProperties::forDevice(BlockDevice::deviceNumberOf(drive->mount, device));
 
     QString type, version;
     if (!udev.isEmpty()) {
