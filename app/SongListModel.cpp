@@ -141,8 +141,8 @@ void SongListModel::sortByColumn(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= m_columns.size() || m_rows.size() < 2)
         return;
-    // The list view compares texts without regard to case, in the user's language.
-    QCollator collator;
+    // The list view compares texts without regard to case; Chinese names sort by pinyin.
+    QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::vector<QCollatorSortKey> keys;
     keys.reserve(m_rows.size());
