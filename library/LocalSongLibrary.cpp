@@ -11,6 +11,7 @@
 #include "library/frmSearch.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -19,6 +20,7 @@
 
 namespace {
 constexpr int kSongIcon = 2;
+constexpr qint64 kFlushMs = 250;
 
 struct Kind
 {
@@ -105,8 +107,22 @@ void LocalSongLibrary::MNU_OPENJia()
         Settings::write(QStringLiteral("InitDir"), QStringLiteral("DirOpen"), folder);
         m_host.showSplash(QStringLiteral("正在加载歌曲文件及文件信息..."));
         const bool folderAlone = Settings::readFlag(QStringLiteral("Other"), QStringLiteral("NoSubDir"));
-        FolderScanner scanner([this](QVector<FolderScanner::Row> &&rows) { m_model.appendRows(rows, kSongIcon); },
-                              [this] { m_host.letEventsRun(); });
+        // Rows reach the list a few times a second, not once per folder: every insert makes the
+        // view lay out and repaint, which would cost more than the walk itself.
+        QVector<FolderScanner::Row> pending;
+        QElapsedTimer sinceFlush;
+        sinceFlush.start();
+        const auto flush = [&] {
+            m_model.appendRows(pending, kSongIcon);
+            pending.clear();
+            sinceFlush.restart();
+        };
+        FolderScanner scanner([&](QVector<FolderScanner::Row> &&rows) { pending += std::move(rows); },
+                              [&] {
+                                  if (!pending.isEmpty() && sinceFlush.elapsed() >= kFlushMs)
+                                      flush();
+                                  m_host.letEventsRun();
+                              });
         for (const Kind &kind : kKinds) {
             if (!Settings::readFlag(QStringLiteral("TypeSelect"), QLatin1String(kind.key)))
                 continue;
@@ -115,6 +131,7 @@ void LocalSongLibrary::MNU_OPENJia()
             else
                 scanner.ScanFolderTree(folder, QLatin1String(kind.pattern));
         }
+        flush();
     }
     m_fill.FillSongInfo(m_model, SongInfoFill::Form::Folder);
     showFolderCount();

@@ -49,17 +49,23 @@ TEST_F(FolderScan, EventsRunOncePerFolderAfterItsFiles)
     makeFile(QStringLiteral("root/s1/b.mp3"));
     makeFile(QStringLiteral("root/s1/t/c.mp3"));
     makeFile(QStringLiteral("root/s2/d.mp3"));
-    QVector<int> rowsAtEvents;
-    host.onEvents = [&] { rowsAtEvents.append(model.count()); };
-    onlyKinds({"TypeMp3"});
-    addFolder(path(QStringLiteral("root")));
-    EXPECT_EQ(rowsAtEvents, (QVector<int>{1, 2, 3, 4}));
+    int found = 0;
+    QVector<int> foundAtEvents;
+    FolderScanner scanner([&](QVector<FolderScanner::Row> &&rows) { found += int(rows.size()); },
+                          [&] { foundAtEvents.append(found); });
+    scanner.ScanFolderTree(path(QStringLiteral("root")), QStringLiteral("*.mp3"));
+    EXPECT_EQ(foundAtEvents, (QVector<int>{1, 2, 3, 4}));
+    foundAtEvents.clear();
+    scanner.ScanFolder(path(QStringLiteral("root")), QStringLiteral("*.mp3"));
+    EXPECT_EQ(foundAtEvents, QVector<int>{5});
 
-    rowsAtEvents.clear();
+    // the command: one run per folder and enabled kind
     onlyKinds({"TypeMp3", "TypeWma"});
+    addFolder(path(QStringLiteral("root")));
+    EXPECT_EQ(host.eventRuns, 2 * 4);
     setFlag("Other", "NoSubDir", true);
     addFolder(path(QStringLiteral("root")));
-    EXPECT_EQ(rowsAtEvents, (QVector<int>{5, 5})); // one per walk of the folder alone
+    EXPECT_EQ(host.eventRuns, 2 * 4 + 2);
 }
 
 TEST_F(FolderScan, DriveRootKeepsItsSingleSlash)
