@@ -49,6 +49,8 @@ struct BenchHost : LibraryHost
     QString count;
     QWidget *dialogParent() override { return nullptr; }
     DialogProvider &dialogs() override { return d; }
+    QString browseForFolder(const QString &, const QString &) override { return d.folder; }
+    bool confirmDelete(const QString &, const QString &) override { return false; }
     void showSplash(const QString &) override {}
     void closeSplash() override {}
     double inEvents = 0;

@@ -97,12 +97,19 @@ void LocalSongLibrary::showFolderCount()
     m_host.setCountText(folderCountText(m_model.count()));
 }
 
+void LocalSongLibrary::appendRows(const QVector<QVector<QString>> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    m_model.appendRows(rows, kSongIcon);
+    m_host.rowsAdded();
+}
+
 void LocalSongLibrary::MNU_OPENJia()
 {
     const QString stored = Settings::readText(QStringLiteral("InitDir"), QStringLiteral("DirOpen"));
     const QString start = stored == QLatin1String("0") ? QString() : stored;
-    const QString folder = m_host.dialogs().existingDirectory(
-        m_host.dialogParent(), QStringLiteral("  请选择您要浏览的歌曲文件夹."), start);
+    const QString folder = m_host.browseForFolder(start, QStringLiteral("  请选择您要浏览的歌曲文件夹."));
     if (!folder.isEmpty()) {
         Settings::write(QStringLiteral("InitDir"), QStringLiteral("DirOpen"), folder);
         m_host.showSplash(QStringLiteral("正在加载歌曲文件及文件信息..."));
@@ -113,7 +120,7 @@ void LocalSongLibrary::MNU_OPENJia()
         QElapsedTimer sinceFlush;
         sinceFlush.start();
         const auto flush = [&] {
-            m_model.appendRows(pending, kSongIcon);
+            appendRows(pending);
             pending.clear();
             sinceFlush.restart();
         };
@@ -144,7 +151,7 @@ void LocalSongLibrary::addPaths(const QStringList &paths)
     rows.reserve(paths.size());
     for (const QString &path : paths)
         rows.append(listRow(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), path));
-    m_model.appendRows(rows, kSongIcon);
+    appendRows(rows);
 }
 
 void LocalSongLibrary::MNU_OPEN()
@@ -183,7 +190,7 @@ void LocalSongLibrary::OpenMusicList()
     rows.reserve(entries->size());
     for (const SongListFile::Entry &e : *entries)
         rows.append(listRow(e.name, e.path));
-    m_model.appendRows(rows, kSongIcon);
+    appendRows(rows);
     m_host.showSplash(QStringLiteral("正在加载歌曲文件附加信息..."));
     m_host.letEventsRun();
     m_fill.FillSongInfo(m_model, SongInfoFill::Form::ListFile);
@@ -197,9 +204,8 @@ void LocalSongLibrary::DelfileReal()
     if (row < 0 || row >= m_model.count())
         return;
     const QString path = m_model.cell(row, ListColumns::LDirTemp);
-    if (!m_host.dialogs().confirmDelete(m_host.dialogParent(),
-                                                 QStringLiteral("此命令是物理删除歌曲并将无法恢复,您确认删除此歌曲吗？"),
-                                                 m_model.cell(row, ListColumns::LDirAndFile)))
+    if (!m_host.confirmDelete(QStringLiteral("此命令是物理删除歌曲并将无法恢复,您确认删除此歌曲吗？"),
+                              m_model.cell(row, ListColumns::LDirAndFile)))
         return;
     QFile::remove(path);
     if (fileStays(path)) {

@@ -34,6 +34,7 @@ public:
     static QString filesCountText(int n);
 
 private:
+    void appendRows(const QVector<QVector<QString>> &rows);
     void addPaths(const QStringList &paths);
     void showFolderCount();
 

@@ -80,6 +80,14 @@ struct RecordingHost : LibraryHost
 
     QWidget *dialogParent() override { return nullptr; }
     DialogProvider &dialogs() override { return scripted; }
+    QString browseForFolder(const QString &start, const QString &title) override
+    {
+        return scripted.existingDirectory(nullptr, title, start);
+    }
+    bool confirmDelete(const QString &question, const QString &fileText) override
+    {
+        return scripted.confirmDelete(nullptr, question, fileText);
+    }
     void showSplash(const QString &text) override { splashes << text; ++splashOpen; }
     void closeSplash() override { splashOpen = 0; }
     void letEventsRun() override
