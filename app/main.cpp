@@ -1,12 +1,14 @@
+#include "app/Form1.h"
+#include "app/ProgramMain.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Quavermoor"));
-    window.resize(800, 600);
-    window.show();
+    ProgramMain::loadDialogTranslation();
+    std::unique_ptr<Form1> window;
+    if (const int status = ProgramMain::start(window))
+        return status;
     return app.exec();
 }

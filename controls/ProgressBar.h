@@ -1,4 +1,6 @@
 #pragma once
+#include <QColor>
+#include <QPair>
 #include <QWidget>
 
 // The themed progress bar: a value out of a maximum, an optional text drawn over it
@@ -21,6 +23,11 @@ public:
     void setTheme(int theme); // 1 … 10; other values are ignored
 
     QSize sizeHint() const override;
+
+    // The two colours of a theme (1 … 10): the bar runs from the first to the second.
+    static QPair<QColor, QColor> themeColours(int theme);
+    // The width in pixels of the filled part for the current value.
+    int filledWidth() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,4 +1,6 @@
 #pragma once
+#include "SongInfo.h"
+#include "TagEdits.h"
 #include <QString>
 #include <memory>
 
@@ -12,6 +14,8 @@ public:
     void DllEnterPoint(int start); // 1 start, 0 stop
     bool isStarted() const;
 
+    // Reads the song's tags and figures once; the readers give what was read, and the values
+    // recorded by the writers since are forgotten.
     void OpenMusicFile(const QString &path);
 
     QString GetMusic_Title() const;
@@ -32,8 +36,14 @@ public:
     void SetMusic_Year(const QString &text);
     void SetMusic_Comment(const QString &text);
 
-    // Writes the recorded values into the file; false when it could not be written.
+    // Writes the values recorded since the last open into the file; false when it could not be
+    // written, and then the file is as it was.
     bool SaveMusicFile(const QString &path);
+
+    // State-free and safe from any thread: what OpenMusicFile reads, and what SaveMusicFile
+    // writes (only the fields set in edits).
+    static SongInfo readInfo(const QString &path);
+    static bool writeTags(const QString &path, const TagEdits &edits);
 
     ~TagLibrary();
 

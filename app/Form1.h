@@ -1,0 +1,128 @@
+#pragma once
+#include <QMainWindow>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QTreeView;
+class ProgressBar;
+class SongListModel;
+class Subclasser;
+
+// The main window. It holds the widget tree and forwards events; the logic lives in the
+// plain classes it calls.
+//
+// How other subsystems plug in:
+// - Every control carries its design name as objectName (findChild<QLabel *>("Labelmp3")).
+//   Control arrays keep their index in the name: "Label1(0)", "imgMusicON(0)".
+// - Every menu item is a QAction named as the item ("MNU_OPEN", "addtomp3"); the command's
+//   owner connects to its triggered signal (action("MNU_OPEN")). The three context menus are
+//   the QMenus "pop1", "pop2", "pop3".
+// - The buttons of Toolbar are QActions whose objectName and "key" property are the button's
+//   key; ToolbarButtonClick dispatches a key to the menu item it stands for, so connecting to
+//   the menu item serves both. The preview toolbar "tbr" has the keyed actions "Play",
+//   "pause" and "stop"; their owner connects to them directly.
+// - The device-change hook is subclasser(); the player-disk search of start-up is the
+//   GetDriveNum hook; unloading() is emitted when the window unloads.
+// - A subsystem that brings its own widget for a placeholder (the seek slider "Slider1")
+//   puts it in with replaceControl, which keeps the place and the layout record.
+class Form1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit Form1(QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // The three song lists: local (page "localfile"), order ("order"), player ("player").
+    QTreeView *ListView1() const { return m_views[0]; }
+    QTreeView *ListView2() const { return m_views[1]; }
+    QTreeView *ListView3() const { return m_views[2]; }
+    SongListModel *localModel() const { return m_models[0]; }
+    SongListModel *orderModel() const { return m_models[1]; }
+    SongListModel *playerModel() const { return m_models[2]; }
+
+    // A menu item, toolbar button or context menu by its design name; nullptr when unknown.
+    QAction *action(const QString &name) const;
+    QMenu *menu(const QString &name) const;
+    QLabel *label(const QString &name) const;
+    ProgressBar *ProBarU() const { return m_proBarU; }
+    ProgressBar *PBarToUp() const { return m_pBarToUp; }
+    QToolBar *toolbar() const { return m_toolbar; }
+    QTabWidget *TabStrip1() const { return m_tabStrip; }
+    QTimer *Timer() const { return m_timer; }
+    QTimer *Timer1() const { return m_timer1; }
+    // The surface holding every laid-out control (the design's client area).
+    QWidget *client() const { return m_client; }
+
+    // Runs the button's action, as the toolbar control's ButtonClick does.
+    void ToolbarButtonClick(int btnIndex, const QString &sKey);
+    // Toolbar buttons by 1-based index (separators count): option 1 sets the caption,
+    // option 9 the pressed state (0 = normal).
+    void ChangeBtnProperty(int intOption, int intI, const QVariant &newValue);
+    QAction *toolbarButton(int index) const;
+
+    // The page rule: description, left 60 or 87 twips, page in front.
+    void ShowTabPage(const QString &key);
+    QString selectedTabKey() const;
+    QWidget *page(const QString &key) const;
+
+    // The local list's header click: one shared order, flipped by every click.
+    void ColumnClick(int column);
+    bool localSorted() const { return m_sorted; }
+    int localSortColumn() const { return m_sortColumn; }
+    Qt::SortOrder localSortOrder() const { return m_sortOrder; }
+    // Sorts the local list again by the current key (after rows were added while sorted).
+    void resortLocalList();
+
+    // The mouse-button release over one of the three lists (1, 2 or 3).
+    void ListMouseUp(int list, Qt::MouseButton button, const QPoint &globalPos);
+
+    // Puts a subsystem's own widget where the placeholder named name stands.
+    void replaceControl(const QString &name, QWidget *replacement);
+
+    Subclasser *subclasser() const { return m_subclasser; }
+    void setSubclasser(Subclasser *hook) { m_subclasser = hook; }
+
+    // Step 14 of start-up: the device subsystem's player-disk search.
+    std::function<void()> GetDriveNum;
+
+    // Set once start-up has finished; closing the window then runs the shut-down.
+    void setLoaded(bool loaded) { m_loaded = loaded; }
+    bool isLoaded() const { return m_loaded; }
+
+signals:
+    void unloading();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildToolbar();
+    void buildPages();
+    void buildLists();
+    void connectCommands();
+    void Form_Resize();
+
+    QWidget *m_client = nullptr;
+    QToolBar *m_toolbar = nullptr;
+    QTabWidget *m_tabStrip = nullptr;
+    QTreeView *m_views[3] = {};
+    SongListModel *m_models[3] = {};
+    ProgressBar *m_proBarU = nullptr;
+    ProgressBar *m_pBarToUp = nullptr;
+    QTimer *m_timer = nullptr;
+    QTimer *m_timer1 = nullptr;
+    Subclasser *m_subclasser = nullptr;
+    bool m_sorted = false;
+    int m_sortColumn = 0;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    bool m_loaded = false;
+};

@@ -1,0 +1,36 @@
+#include "app/ProgramMain.h"
+#include "app/Form1.h"
+#include "app/FrameCommands.h"
+#include "app/StartUp.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace ProgramMain {
+
+bool loadDialogTranslation()
+{
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    const QString name = QStringLiteral("qtbase_zh_CN");
+    if (translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        || translator->load(name, QCoreApplication::applicationDirPath() + QStringLiteral("/Support"))) {
+        QCoreApplication::installTranslator(translator);
+        return true;
+    }
+    delete translator;
+    return false;
+}
+
+int start(std::unique_ptr<Form1> &window)
+{
+    auto form = std::make_unique<Form1>();
+    // Each subsystem connects its commands to the window here.
+    FrameCommands::attach(*form);
+    if (!StartUp::FormLoad(*form))
+        return 1;
+    window = std::move(form);
+    return 0;
+}
+
+} // namespace ProgramMain

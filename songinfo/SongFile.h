@@ -1,0 +1,23 @@
+#pragma once
+#include "SongInfo.h"
+#include "TagEdits.h"
+#include <QList>
+#include <QString>
+#include <memory>
+
+namespace TagLib { class File; class IOStream; class Tag; }
+
+// A song file of a kind TagLib reads: the file class chosen by the extension, by the content
+// when the extension does not fit; its tags in the order they are read.
+class SongFile
+{
+public:
+    // Null when the stream holds no song TagLib can read.
+    static std::unique_ptr<TagLib::File> open(TagLib::IOStream *stream, const QString &suffix);
+    // The tags the file holds, the one read first at the front.
+    static QList<TagLib::Tag *> tags(TagLib::File *file);
+    // Reads the texts of the first tag that holds any, and the stream figures.
+    static void read(TagLib::File *file, SongInfo *info);
+    // Writes the edits into every tag the file holds (creating its main Unicode tag) and saves.
+    static bool save(TagLib::File *file, const TagEdits &edits);
+};

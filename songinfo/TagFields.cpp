@@ -1,0 +1,232 @@
+#include "TagFields.h"
+#include "TagText.h"
+#include <taglib/apetag.h>
+#include <taglib/asftag.h>
+#include <taglib/commentsframe.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/infotag.h>
+#include <taglib/textidentificationframe.h>
+#include <taglib/xiphcomment.h>
+
+using TagLib::String;
+
+namespace {
+
+QString q(const String &s) { return TagText::fromTagLib(s); }
+String t(const QString &s) { return TagText::toTagLib(s); }
+QString number(unsigned value) { return value ? QString::number(value) : QString(); }
+
+QString frameText(const TagLib::ID3v2::Tag *tag, const char *id)
+{
+    const TagLib::ID3v2::FrameList &frames = tag->frameListMap()[id];
+    return frames.isEmpty() ? QString() : q(frames.front()->toString());
+}
+
+// ffmpeg and some taggers keep the comment in a user text frame named "comment".
+QString userComment(const TagLib::ID3v2::Tag *tag)
+{
+    for (TagLib::ID3v2::Frame *frame : tag->frameListMap()["TXXX"]) {
+        auto *user = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame *>(frame);
+        if (user && user->description().upper() == "COMMENT" && user->fieldList().size() > 1)
+            return q(user->fieldList()[1]);
+    }
+    return {};
+}
+
+QString asfText(const TagLib::ASF::Tag *tag, const char *name)
+{
+    const TagLib::ASF::AttributeListMap &map = tag->attributeListMap();
+    const auto it = map.find(name);
+    if (it == map.end() || it->second.isEmpty())
+        return {};
+    const TagLib::ASF::Attribute &a = it->second.front();
+    if (a.type() == TagLib::ASF::Attribute::UnicodeType)
+        return q(a.toString());
+    if (a.type() == TagLib::ASF::Attribute::DWordType)
+        return number(a.toUInt());
+    return {};
+}
+
+void setId3v2Text(TagLib::ID3v2::Tag *tag, const char *id, const QString &text)
+{
+    tag->removeFrames(id);
+    if (text.isEmpty())
+        return;
+    auto *frame = new TagLib::ID3v2::TextIdentificationFrame(id, String::UTF16);
+    frame->setText(t(text));
+    tag->addFrame(frame);
+}
+
+void setId3v2Comment(TagLib::ID3v2::Tag *tag, const QString &text)
+{
+    // Comments with a description belong to other programs; a stale "comment" user frame would
+    // contradict the new one.
+    for (TagLib::ID3v2::Frame *frame : TagLib::ID3v2::FrameList(tag->frameListMap()["COMM"])) {
+        auto *comment = dynamic_cast<TagLib::ID3v2::CommentsFrame *>(frame);
+        if (comment && comment->description().isEmpty())
+            tag->removeFrame(frame);
+    }
+    for (TagLib::ID3v2::Frame *frame : TagLib::ID3v2::FrameList(tag->frameListMap()["TXXX"])) {
+        auto *user = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame *>(frame);
+        if (user && user->description().upper() == "COMMENT")
+            tag->removeFrame(frame);
+    }
+    if (text.isEmpty())
+        return;
+    auto *frame = new TagLib::ID3v2::CommentsFrame(String::UTF16);
+    frame->setLanguage("eng");
+    frame->setText(t(text));
+    tag->addFrame(frame);
+}
+
+void writeId3v2(TagLib::ID3v2::Tag *tag, const TagEdits &e, bool id3v23)
+{
+    if (e.title) setId3v2Text(tag, "TIT2", *e.title);
+    if (e.artist) setId3v2Text(tag, "TPE1", *e.artist);
+    if (e.album) setId3v2Text(tag, "TALB", *e.album);
+    if (e.track) setId3v2Text(tag, "TRCK", *e.track);
+    if (e.comment) setId3v2Comment(tag, *e.comment);
+    if (e.year) {
+        // TagLib cuts a TDRC date to four digits when it writes 2.3; TYER keeps the text.
+        for (const char *id : {"TDRC", "TYER", "TDAT", "TIME"})
+            tag->removeFrames(id);
+        setId3v2Text(tag, id3v23 ? "TYER" : "TDRC", *e.year);
+    }
+}
+
+// Through the plain interface; year and track as numbers. ID3v1 texts are cut to the bytes
+// their fields hold.
+void writePlain(TagLib::Tag *tag, const TagEdits &e, bool id3v1)
+{
+    const auto fit = [id3v1](const QString &text, int bytes) { return t(id3v1 ? TagText::fitGb18030(text, bytes) : text); };
+    if (e.title) tag->setTitle(fit(*e.title, 30));
+    if (e.artist) tag->setArtist(fit(*e.artist, 30));
+    if (e.album) tag->setAlbum(fit(*e.album, 30));
+    if (e.comment) tag->setComment(fit(*e.comment, 28));
+    if (e.year) tag->setYear(e.year->left(4).toUInt());
+    if (e.track) tag->setTrack(e.track->section(QLatin1Char('/'), 0, 0).toUInt());
+}
+
+void setApe(TagLib::APE::Tag *tag, const char *key, const std::optional<QString> &text)
+{
+    if (!text)
+        return;
+    tag->removeItem(key);
+    if (!text->isEmpty())
+        tag->addValue(key, t(*text));
+}
+
+void setXiph(TagLib::Ogg::XiphComment *tag, const char *key, const std::optional<QString> &text)
+{
+    if (!text)
+        return;
+    tag->removeFields(key);
+    if (!text->isEmpty())
+        tag->addField(key, t(*text));
+}
+
+void setAsf(TagLib::ASF::Tag *tag, const char *name, const std::optional<QString> &text)
+{
+    if (!text)
+        return;
+    tag->removeItem(name);
+    if (!text->isEmpty())
+        tag->setAttribute(name, TagLib::ASF::Attribute(t(*text)));
+}
+
+void setInfo(TagLib::RIFF::Info::Tag *tag, const char *id, const std::optional<QString> &text)
+{
+    if (text)
+        tag->setFieldText(id, t(*text));
+}
+
+} // namespace
+
+bool TagFields::read(const TagLib::Tag *tag, SongInfo *info)
+{
+    if (!tag)
+        return false;
+    info->title = q(tag->title());
+    info->artist = q(tag->artist());
+    info->album = q(tag->album());
+    info->comment = q(tag->comment());
+    if (auto *id3v2 = dynamic_cast<const TagLib::ID3v2::Tag *>(tag)) {
+        info->year = frameText(id3v2, "TDRC");
+        info->track = frameText(id3v2, "TRCK");
+        if (info->comment.isEmpty())
+            info->comment = userComment(id3v2);
+    } else if (auto *ape = dynamic_cast<const TagLib::APE::Tag *>(tag)) {
+        const TagLib::APE::ItemListMap &items = ape->itemListMap();
+        const auto year = items.find("YEAR"), track = items.find("TRACK");
+        info->year = year == items.end() ? QString() : q(year->second.toString());
+        info->track = track == items.end() ? QString() : q(track->second.toString());
+    } else if (auto *xiph = dynamic_cast<const TagLib::Ogg::XiphComment *>(tag)) {
+        const TagLib::Ogg::FieldListMap &fields = xiph->fieldListMap();
+        const auto year = fields.find("DATE"), track = fields.find("TRACKNUMBER");
+        info->year = year == fields.end() || year->second.isEmpty() ? QString() : q(year->second.front());
+        info->track = track == fields.end() || track->second.isEmpty() ? QString() : q(track->second.front());
+    } else if (auto *asf = dynamic_cast<const TagLib::ASF::Tag *>(tag)) {
+        info->year = asfText(asf, "WM/Year");
+        info->track = asfText(asf, "WM/TrackNumber");
+    } else if (auto *riff = dynamic_cast<const TagLib::RIFF::Info::Tag *>(tag)) {
+        info->year = q(riff->fieldText("ICRD"));
+        info->track = q(riff->fieldText("IPRT"));
+        if (info->track.isEmpty())
+            info->track = q(riff->fieldText("ITRK"));
+    } else {
+        info->year = number(tag->year());
+        info->track = number(tag->track());
+    }
+    return !(info->title.isEmpty() && info->artist.isEmpty() && info->album.isEmpty()
+             && info->year.isEmpty() && info->track.isEmpty() && info->comment.isEmpty());
+}
+
+void TagFields::write(TagLib::Tag *tag, const TagEdits &e, bool id3v23)
+{
+    if (auto *id3v2 = dynamic_cast<TagLib::ID3v2::Tag *>(tag)) {
+        writeId3v2(id3v2, e, id3v23);
+    } else if (dynamic_cast<TagLib::ID3v1::Tag *>(tag)) {
+        writePlain(tag, e, true);
+    } else if (auto *ape = dynamic_cast<TagLib::APE::Tag *>(tag)) {
+        setApe(ape, "Title", e.title);
+        setApe(ape, "Artist", e.artist);
+        setApe(ape, "Album", e.album);
+        setApe(ape, "Year", e.year);
+        setApe(ape, "Track", e.track);
+        setApe(ape, "Comment", e.comment);
+    } else if (auto *xiph = dynamic_cast<TagLib::Ogg::XiphComment *>(tag)) {
+        setXiph(xiph, "TITLE", e.title);
+        setXiph(xiph, "ARTIST", e.artist);
+        setXiph(xiph, "ALBUM", e.album);
+        setXiph(xiph, "DATE", e.year);
+        setXiph(xiph, "TRACKNUMBER", e.track);
+        if (e.comment)
+            xiph->removeFields("DESCRIPTION"); // read before COMMENT, so it would hide the new text
+        setXiph(xiph, "COMMENT", e.comment);
+    } else if (auto *asf = dynamic_cast<TagLib::ASF::Tag *>(tag)) {
+        if (e.title) asf->setTitle(t(*e.title));
+        if (e.artist) asf->setArtist(t(*e.artist));
+        if (e.comment) asf->setComment(t(*e.comment));
+        setAsf(asf, "WM/AlbumTitle", e.album);
+        setAsf(asf, "WM/Year", e.year);
+        setAsf(asf, "WM/TrackNumber", e.track);
+    } else if (auto *riff = dynamic_cast<TagLib::RIFF::Info::Tag *>(tag)) {
+        setInfo(riff, "INAM", e.title);
+        setInfo(riff, "IART", e.artist);
+        setInfo(riff, "IPRD", e.album);
+        setInfo(riff, "ICRD", e.year);
+        setInfo(riff, "ICMT", e.comment);
+        if (e.track) {
+            riff->removeField("ITRK");
+            setInfo(riff, "IPRT", e.track);
+        }
+    } else if (tag) {
+        writePlain(tag, e, false);
+    }
+}
+
+TagEdits TagFields::allOf(const SongInfo &info)
+{
+    return {info.title, info.artist, info.album, info.year, info.track, info.comment};
+}

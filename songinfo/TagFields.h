@@ -1,0 +1,19 @@
+#pragma once
+#include "SongInfo.h"
+#include "TagEdits.h"
+
+namespace TagLib { class Tag; }
+
+// The six texts of one tag of any kind TagLib reads (ID3v2, ID3v1, APE, Xiph, ASF, RIFF INFO),
+// with year and track kept as the text the tag holds.
+class TagFields
+{
+public:
+    // Fills the six texts of info; true when any of them is not empty.
+    static bool read(const TagLib::Tag *tag, SongInfo *info);
+    // Writes in each kind's Unicode form: ID3v2 frames as UTF-16 (for ID3v2.3 when id3v23),
+    // ID3v1 in GB18030 cut to its field widths.
+    static void write(TagLib::Tag *tag, const TagEdits &edits, bool id3v23);
+    // Edits that set all six texts to what info holds: to fill a tag made anew from an old one.
+    static TagEdits allOf(const SongInfo &info);
+};

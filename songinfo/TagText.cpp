@@ -1,0 +1,142 @@
+#include "TagText.h"
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <mutex>
+#include <optional>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2framefactory.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/infotag.h>
+
+namespace {
+
+enum class Encoding { Utf8, Gb18030 };
+
+// Converters keep state between calls, so each thread has its own. resetState() does not
+// clear the error mark of an ICU converter, so one that met an error is made anew.
+bool decodeStrict(Encoding encoding, QByteArrayView bytes, QString *out)
+{
+    thread_local std::optional<QStringDecoder> converters[2];
+    std::optional<QStringDecoder> &decoder = converters[int(encoding)];
+    if (!decoder) {
+        if (encoding == Encoding::Utf8)
+            decoder.emplace(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        else
+            decoder.emplace("GB18030", QStringConverter::Flag::Stateless);
+    }
+    QString text = decoder->decode(bytes);
+    if (decoder->hasError()) {
+        decoder.reset();
+        return false;
+    }
+    *out = text;
+    return true;
+}
+
+class Id3v1Handler : public TagLib::ID3v1::StringHandler
+{
+public:
+    TagLib::String parse(const TagLib::ByteVector &data) const override
+    {
+        return TagText::toTagLib(TagText::decodeLegacy(data.data(), data.size()).trimmed());
+    }
+    TagLib::ByteVector render(const TagLib::String &s) const override
+    {
+        const QByteArray bytes = TagText::encodeGb18030(TagText::fromTagLib(s));
+        return TagLib::ByteVector(bytes.constData(), uint(bytes.size()));
+    }
+};
+
+class Id3v2Latin1Handler : public TagLib::ID3v2::Latin1StringHandler
+{
+public:
+    TagLib::String parse(const TagLib::ByteVector &data) const override
+    {
+        return TagText::toTagLib(TagText::decodeLegacy(data.data(), data.size()));
+    }
+};
+
+// RIFF INFO has no Unicode form; UTF-8 is what TagLib and ffmpeg write there and reads back
+// unchanged through decodeLegacy.
+class InfoHandler : public TagLib::RIFF::Info::StringHandler
+{
+public:
+    TagLib::String parse(const TagLib::ByteVector &data) const override
+    {
+        return TagText::toTagLib(TagText::decodeLegacy(data.data(), data.size()).trimmed());
+    }
+    TagLib::ByteVector render(const TagLib::String &s) const override { return s.data(TagLib::String::UTF8); }
+};
+
+} // namespace
+
+QString TagText::fromTagLib(const TagLib::String &text)
+{
+    if (text.isEmpty())
+        return {};
+    if (text.isLatin1())
+        return QString::fromLatin1(text.toCString(false));
+    return QString::fromStdString(text.to8Bit(true));
+}
+
+TagLib::String TagText::toTagLib(const QString &text)
+{
+    return TagLib::String(text.toUtf8().constData(), TagLib::String::UTF8);
+}
+
+QString TagText::decodeLegacy(const char *data, qsizetype size)
+{
+    QByteArrayView bytes(data, size);
+    const qsizetype zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes = bytes.first(zero);
+    bool ascii = true;
+    for (char c : bytes)
+        if (uchar(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii)
+        return QString::fromLatin1(bytes);
+    QString text;
+    if (decodeStrict(Encoding::Utf8, bytes, &text) || decodeStrict(Encoding::Gb18030, bytes, &text))
+        return text;
+    // Fixed-width fields are often cut inside the last character; a lone high byte after plain
+    // ASCII is a Latin-1 letter instead.
+    if (bytes.size() > 1 && uchar(bytes.back()) >= 0x81 && decodeStrict(Encoding::Gb18030, bytes.chopped(1), &text)
+        && text.size() < bytes.size() - 1)
+        return text;
+    return QString::fromLatin1(bytes);
+}
+
+QByteArray TagText::encodeGb18030(const QString &text)
+{
+    thread_local QStringEncoder encoder("GB18030", QStringConverter::Flag::Stateless);
+    encoder.resetState();
+    return encoder.encode(text);
+}
+
+QString TagText::fitGb18030(const QString &text, int maxBytes)
+{
+    QString head = text;
+    while (!head.isEmpty() && encodeGb18030(head).size() > maxBytes) {
+        head.chop(1);
+        if (!head.isEmpty() && head.back().isHighSurrogate())
+            head.chop(1);
+    }
+    return head;
+}
+
+void TagText::installHandlers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        static const Id3v1Handler id3v1;
+        static const Id3v2Latin1Handler latin1;
+        static const InfoHandler info;
+        TagLib::ID3v1::Tag::setStringHandler(&id3v1);
+        TagLib::ID3v2::Tag::setLatin1StringHandler(&latin1);
+        TagLib::RIFF::Info::Tag::setStringHandler(&info);
+        TagLib::ID3v2::FrameFactory::instance()->setDefaultTextEncoding(TagLib::String::UTF16);
+    });
+}

@@ -1,0 +1,140 @@
+#include "FrameTestSupport.h"
+#include "ScriptedDialogs.h"
+#include "app/Form1.h"
+#include "app/ProgramMain.h"
+#include "app/StartUp.h"
+#include "app/Subclasser.h"
+#include "controls/ProgressBar.h"
+#include "playback/AudioEngine.h"
+#include "songinfo/TagLibrary.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Points SDL at an audio driver for one test.
+class AudioDriver
+{
+public:
+    explicit AudioDriver(const char *name) : m_old(qgetenv("SDL_AUDIODRIVER")) { qputenv("SDL_AUDIODRIVER", name); }
+    ~AudioDriver() { qputenv("SDL_AUDIODRIVER", m_old); }
+
+private:
+    QByteArray m_old;
+};
+
+class StartUpTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        AudioEngine::instance().BASS_Free();
+        TagLibrary::instance().DllEnterPoint(0);
+    }
+    SettingsFixture settings;
+    ScriptedDialogs dialogs;
+};
+
+TEST_F(StartUpTest, LoadStartsLibrariesShowsTheWindowAndUnlocks)
+{
+    AudioDriver driver("dummy");
+    Form1 form;
+    int searches = 0;
+    bool visibleAtSearch = false;
+    form.GetDriveNum = [&] {
+        ++searches;
+        visibleAtSearch = form.isVisible();
+        // The chooser may lock nothing; start-up unlocks after it.
+        form.action(QStringLiteral("MNU_OPEN"))->setEnabled(false);
+    };
+    SharedState::instance().PendingBytes = 99;
+    SharedState::instance().PreviewIndex = 4;
+    ASSERT_TRUE(StartUp::FormLoad(form));
+    EXPECT_TRUE(TagLibrary::instance().isStarted());
+    EXPECT_TRUE(AudioEngine::instance().isStarted());
+    EXPECT_EQ(AudioEngine::instance().frequency(), 44100);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(searches, 1);
+    EXPECT_TRUE(visibleAtSearch);
+    EXPECT_TRUE(form.action(QStringLiteral("MNU_OPEN"))->isEnabled());
+    EXPECT_FALSE(form.findChild<QWidget *>(QStringLiteral("imgMusicON(0)"))->isVisible());
+    EXPECT_TRUE(form.findChild<QWidget *>(QStringLiteral("imgMusicON(1)"))->isVisible());
+    EXPECT_EQ(SharedState::instance().PendingBytes, 0);
+    EXPECT_EQ(SharedState::instance().PreviewIndex, 0);
+    ASSERT_NE(form.subclasser(), nullptr);
+    EXPECT_TRUE(form.subclasser()->isActive());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+
+    form.close();
+    EXPECT_FALSE(TagLibrary::instance().isStarted());
+    EXPECT_FALSE(AudioEngine::instance().isStarted());
+    EXPECT_FALSE(form.subclasser()->isActive());
+}
+
+TEST_F(StartUpTest, AudioThatCannotStartEndsTheProgramWithTheMessageAndNoWindow)
+{
+    AudioDriver driver("no-such-audio-driver");
+    std::unique_ptr<Form1> window;
+    EXPECT_NE(ProgramMain::start(window), 0);
+    EXPECT_EQ(window, nullptr);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("错误"));
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("抱歉！无法启动您计算机的音频设备,程序退出."));
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<Form1 *>(w) && w->isVisible());
+    EXPECT_FALSE(AudioEngine::instance().isStarted());
+}
+
+struct ThemeCase
+{
+    const char *colorNum;
+    int theme;
+};
+
+class StartUpTheme : public StartUpTest, public ::testing::WithParamInterface<ThemeCase>
+{
+};
+
+TEST_P(StartUpTheme, CapacityBarThemeComesFromTheSettings)
+{
+    AudioDriver driver("dummy");
+    settings.set(QStringLiteral("BarColor"), QStringLiteral("ColorNum"), QString::fromLatin1(GetParam().colorNum));
+    Form1 form;
+    ASSERT_TRUE(StartUp::FormLoad(form));
+    EXPECT_EQ(form.ProBarU()->Theme(), GetParam().theme);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, StartUpTheme,
+                         ::testing::Values(ThemeCase{"3", 3}, ThemeCase{"abc", 7}, ThemeCase{"", 7},
+                                           ThemeCase{"10", 10}, ThemeCase{" 2 ", 2}));
+
+struct PlayCase
+{
+    const char *musicPlay;
+    bool on;
+};
+
+class StartUpPlay : public StartUpTest, public ::testing::WithParamInterface<PlayCase>
+{
+};
+
+TEST_P(StartUpPlay, ContinuousPlayIsOnOnlyForOne)
+{
+    AudioDriver driver("dummy");
+    settings.set(QStringLiteral("Other"), QStringLiteral("MusicPlay"), QString::fromLatin1(GetParam().musicPlay));
+    SharedState::instance().ContinuousPlay = !GetParam().on;
+    Form1 form;
+    ASSERT_TRUE(StartUp::FormLoad(form));
+    EXPECT_EQ(SharedState::instance().ContinuousPlay, GetParam().on);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, StartUpPlay,
+                         ::testing::Values(PlayCase{"1", true}, PlayCase{"0", false}, PlayCase{"2", false},
+                                           PlayCase{"1.0", true}));
+
+} // namespace

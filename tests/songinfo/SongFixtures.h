@@ -1,0 +1,27 @@
+#pragma once
+#include "songinfo/SongInfo.h"
+#include <QString>
+#include <QTemporaryDir>
+#include <ostream>
+#include <vector>
+
+// The committed songs of the eight kinds, what their tags hold and their real figures.
+struct SongFixture
+{
+    const char *file;
+    SongInfo expected; // bitRate and durationMs are approximate
+};
+
+const std::vector<SongFixture> &songFixtures();
+
+// A copy of a fixture in dir under a Chinese name with the fixture's extension.
+QString copyFixture(const QTemporaryDir &dir, const QString &fixture, const QString &stem = QStringLiteral("歌曲"));
+
+// Number of audio samples (per channel) that FFmpeg decodes from the file; -1 when it cannot.
+long long decodedSamples(const QString &path);
+
+QByteArray fileBytes(const QString &path);
+void writeBytes(const QString &path, const QByteArray &bytes);
+
+// Test names and failure messages show the file, not the bytes of the record.
+inline void PrintTo(const SongFixture &fixture, std::ostream *os) { *os << fixture.file; }
