@@ -1,4 +1,5 @@
 #include "controls/CheckMark.h"
+#include "controls/PropertyBag.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -10,6 +11,7 @@ namespace {
 constexpr int kHeight = 17;       // 255 twips
 constexpr int kCaptionLeft = 18;  // 270 twips
 const QRect kPictureRect(1, 0, 16, 16);
+const QString kDefaultCaption = QStringLiteral("Check Box");
 
 QPixmap boxPicture(bool on)
 {
@@ -79,18 +81,16 @@ void CheckMark::setChecked(int value)
     CheckValue();
 }
 
-void CheckMark::ReadProperties(const QVariantMap &bag)
+void CheckMark::ReadProperties(const PropertyBag &bag)
 {
-    setChecked(bag.value(QStringLiteral("Checked"), 0).toInt());
-    m_caption->setText(bag.value(QStringLiteral("Caption"), QStringLiteral("Check Box")).toString());
+    setChecked(bag.ReadProperty(QStringLiteral("Checked"), 0).toInt());
+    m_caption->setText(bag.ReadProperty(QStringLiteral("Caption"), kDefaultCaption).toString());
 }
 
-void CheckMark::WriteProperties(QVariantMap &bag) const
+void CheckMark::WriteProperties(PropertyBag &bag) const
 {
-    if (m_checked != 0)
-        bag.insert(QStringLiteral("Checked"), m_checked);
-    if (m_caption->text() != QLatin1String("Check Box"))
-        bag.insert(QStringLiteral("Caption"), m_caption->text());
+    bag.WriteProperty(QStringLiteral("Checked"), m_checked, 0);
+    bag.WriteProperty(QStringLiteral("Caption"), m_caption->text(), kDefaultCaption);
 }
 
 QSize CheckMark::sizeHint() const

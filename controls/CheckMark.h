@@ -1,7 +1,7 @@
 #pragma once
-#include <QVariantMap>
 #include <QWidget>
 
+class PropertyBag;
 class QLabel;
 
 // The program's own check box: a 16 × 16 picture and a caption; a click on either turns it over.
@@ -21,8 +21,8 @@ public:
     void setChecked(int value);
 
     // The stored properties of the holding window: "Checked" (default 0), "Caption" ("Check Box").
-    void ReadProperties(const QVariantMap &bag);
-    void WriteProperties(QVariantMap &bag) const;
+    void ReadProperties(const PropertyBag &bag);
+    void WriteProperties(PropertyBag &bag) const;
 
     QSize sizeHint() const override;
 

@@ -2,6 +2,7 @@
 #include "app/Helpers.h"
 #include "app/ListColumns.h"
 #include "app/SongListModel.h"
+#include "songinfo/TagLibrary.h"
 
 #include <QFile>
 
@@ -12,12 +13,6 @@
 #include <vector>
 
 namespace {
-SongFacts readWithTagLibrary(const QString &path)
-{
-    Q_UNUSED(path);
-    return {};
-}
-
 // Runs work(i) for every i below n on a few threads; small counts stay on this thread.
 void forEachIndex(int n, const std::function<void(int)> &work)
 {
@@ -46,11 +41,11 @@ struct RowResult
     bool read = false;  // the file was opened
     qint64 size = 0;
     qint64 mtimeNs = 0;
-    SongFacts facts;
+    SongInfo facts;
 };
 } // namespace
 
-SongInfoFill::SongInfoFill(Reader reader) : m_reader(reader ? std::move(reader) : Reader(readWithTagLibrary))
+SongInfoFill::SongInfoFill(Reader reader) : m_reader(reader ? std::move(reader) : Reader(&TagLibrary::readInfo))
 {
 }
 
@@ -91,7 +86,7 @@ void SongInfoFill::FillSongInfo(SongListModel &model, Form form)
     model.beginBulkUpdate();
     for (int i = 0; i < n; ++i) {
         const RowResult &r = results[i];
-        const SongFacts &f = r.facts;
+        const SongInfo &f = r.facts;
         model.setCell(i, LMusicName, f.title);
         model.setCell(i, LArtist, f.artist);
         model.setCell(i, LAlbum, f.album);

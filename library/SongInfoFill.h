@@ -1,18 +1,11 @@
 #pragma once
+#include "songinfo/SongInfo.h"
+
 #include <QHash>
 #include <QString>
 #include <functional>
 
 class SongListModel;
-
-// What the song information pass takes from one song file.
-struct SongFacts
-{
-    QString title, artist, album, year;
-    int bitRate = 0;    // kbit/s
-    int sampleRate = 0; // Hz
-    int durationMs = 0;
-};
 
 // FillSongInfo: reads the song information of every row of the local list into its columns.
 // A file that has the same size and modification time as when this pass last read it is not
@@ -23,7 +16,7 @@ public:
     // Which command runs the pass: only the song list file's pass writes the kind column.
     enum class Form { Folder, Files, ListFile };
     // Reads one file; it is called from several threads at once.
-    using Reader = std::function<SongFacts(const QString &path)>;
+    using Reader = std::function<SongInfo(const QString &path)>;
 
     // Without a reader the tag library reads the files.
     explicit SongInfoFill(Reader reader = {});
@@ -38,7 +31,7 @@ private:
     {
         qint64 size = -1;
         qint64 mtimeNs = 0;
-        SongFacts facts;
+        SongInfo facts;
     };
     Reader m_reader;
     QHash<QString, Known> m_known;

@@ -1,4 +1,5 @@
 #include "controls/CheckMark.h"
+#include "controls/PropertyBag.h"
 
 #include <QLabel>
 #include <QTest>
@@ -92,19 +93,26 @@ TEST(CheckMark, ResizeKeepsHeightAndGivesCaptionTheRest)
 TEST(CheckMark, StoredProperties)
 {
     CheckMark c;
-    c.ReadProperties({});
+    PropertyBag empty;
+    c.ReadProperties(empty);
+    EXPECT_EQ(empty.readOrder(), (QStringList{"Checked", "Caption"}));
     EXPECT_EQ(c.Checked(), 0);
     EXPECT_FALSE(onShown(c));
     EXPECT_EQ(c.Caption(), QStringLiteral("Check Box"));
-    QVariantMap bag;
-    c.WriteProperties(bag);
-    EXPECT_TRUE(bag.isEmpty());
+    PropertyBag written;
+    c.WriteProperties(written);
+    EXPECT_EQ(written.writeOrder(), (QStringList{"Checked", "Caption"}));
+    EXPECT_TRUE(written.names().isEmpty());
 
-    c.ReadProperties({{QStringLiteral("Checked"), 1}, {QStringLiteral("Caption"), QStringLiteral("精确查找关键字")}});
+    PropertyBag designed;
+    designed.set(QStringLiteral("Checked"), 1);
+    designed.set(QStringLiteral("Caption"), QStringLiteral("精确查找关键字"));
+    c.ReadProperties(designed);
     EXPECT_TRUE(onShown(c));
-    c.WriteProperties(bag);
-    EXPECT_EQ(bag.value(QStringLiteral("Checked")).toInt(), 1);
-    EXPECT_EQ(bag.value(QStringLiteral("Caption")).toString(), QStringLiteral("精确查找关键字"));
+    PropertyBag saved;
+    c.WriteProperties(saved);
+    EXPECT_EQ(saved.value(QStringLiteral("Checked")).toInt(), 1);
+    EXPECT_EQ(saved.value(QStringLiteral("Caption")).toString(), QStringLiteral("精确查找关键字"));
 }
 
 TEST(CheckMark, CaptionSetterTellsTheWindowButCheckedDoesNot)

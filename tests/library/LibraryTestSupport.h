@@ -100,9 +100,9 @@ struct RecordingHost : LibraryHost
 };
 
 // Facts made from the file itself, so tests can tell which file a row was filled from.
-inline SongFacts factsFromName(const QString &path)
+inline SongInfo factsFromName(const QString &path)
 {
-    SongFacts f;
+    SongInfo f;
     const QString base = QFileInfo(path).completeBaseName();
     f.title = QStringLiteral("T-") + base;
     f.artist = QStringLiteral("A-") + base;

@@ -13,10 +13,10 @@ struct CountingReader
     std::shared_ptr<std::atomic<int>> reads = std::make_shared<std::atomic<int>>(0);
     int sampleRate = 44100;
     int bitRate = 128;
-    SongFacts operator()(const QString &path) const
+    SongInfo operator()(const QString &path) const
     {
         ++*reads;
-        SongFacts f = factsFromName(path);
+        SongInfo f = factsFromName(path);
         f.sampleRate = sampleRate;
         f.bitRate = bitRate;
         QFile file(path);
