@@ -9,6 +9,9 @@
 
 namespace {
 const QLatin1String kExtension(".Mp3List");
+// Far above any real list (20,000 songs take about 3 MB); a larger file is no song list and
+// would only exhaust the memory.
+constexpr qint64 kLargestList = 256LL * 1024 * 1024;
 
 } // namespace
 
@@ -81,7 +84,7 @@ bool SongListFile::write(const QString &path, const SongListModel &model)
 std::optional<QVector<SongListFile::Entry>> SongListFile::read(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestList)
         return std::nullopt;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFile::NoError)

@@ -29,5 +29,6 @@ public:
 
     // Written to a temporary file that replaces the old one; false when it could not be written.
     static bool write(const QString &path, const SongListModel &model);
+    // None when the file cannot be read or is far too large for a song list.
     static std::optional<QVector<Entry>> read(const QString &path);
 };

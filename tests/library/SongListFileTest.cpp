@@ -167,6 +167,10 @@ TEST_F(SongList, BadFilesGiveNoCrash)
     QDir().mkpath(path(QStringLiteral("folder.Mp3List")));
     openList(path(QStringLiteral("folder.Mp3List")));
     openList(path(QStringLiteral("missing.Mp3List")));
+    makeFile(QStringLiteral("video.Mp3List"), 300LL * 1024 * 1024); // sparse: no time, no disk
+    openList(path(QStringLiteral("video.Mp3List")));
     EXPECT_EQ(model.count(), afterBinary + 1);
-    EXPECT_EQ(host.scripted.messages.size(), 2);
+    EXPECT_EQ(host.scripted.messages.size(), 3);
+    EXPECT_EQ(host.scripted.messages.value(2),
+              QStringLiteral("出现错误|无法打开歌曲列表文件：") + path(QStringLiteral("video.Mp3List")));
 }
