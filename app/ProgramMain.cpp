@@ -2,6 +2,7 @@
 #include "app/Form1.h"
 #include "app/FrameCommands.h"
 #include "app/StartUp.h"
+#include "library/LocalListCommands.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -27,6 +28,7 @@ int start(std::unique_ptr<Form1> &window)
     auto form = std::make_unique<Form1>();
     // Each subsystem connects its commands to the window here.
     FrameCommands::attach(*form);
+    new LocalListCommands(form.get());
     if (!StartUp::FormLoad(*form))
         return 1;
     window = std::move(form);
