@@ -3,6 +3,7 @@
 #include "app/FrameCommands.h"
 #include "app/StartUp.h"
 #include "device/DeviceCommands.h"
+#include "library/LocalListCommands.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -29,6 +30,7 @@ int start(std::unique_ptr<Form1> &window)
     // Each subsystem connects its commands to the window here.
     FrameCommands::attach(*form);
     DeviceCommands::attach(*form);
+    new LocalListCommands(form.get());
     if (!StartUp::FormLoad(*form))
         return 1;
     window = std::move(form);

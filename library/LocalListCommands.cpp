@@ -1,0 +1,86 @@
+#include "library/LocalListCommands.h"
+#include "app/BrowseForFolder.h"
+#include "app/ConfirmDelete.h"
+#include "app/DialogProvider.h"
+#include "app/Form1.h"
+#include "app/Form3.h"
+#include "library/LocalListKeyFilter.h"
+#include "library/LocalSongLibrary.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTreeView>
+
+LocalListCommands::LocalListCommands(Form1 *window) : QObject(window), m_window(window)
+{
+    m_library = std::make_unique<LocalSongLibrary>(*window->localModel(), *window->ListView1()->selectionModel(), *this);
+    LocalSongLibrary *lib = m_library.get();
+    const std::pair<const char *, void (LocalSongLibrary::*)()> commands[] = {
+        {"MNU_OPENJia", &LocalSongLibrary::MNU_OPENJia},
+        {"MNU_OPEN", &LocalSongLibrary::MNU_OPEN},
+        {"OpenMusicList", &LocalSongLibrary::OpenMusicList},
+        {"SaveTheMusicList", &LocalSongLibrary::SaveTheMusicList},
+        {"Savethelist", &LocalSongLibrary::SaveTheMusicList},
+        {"DelfileReal", &LocalSongLibrary::DelfileReal},
+        {"mnudel", &LocalSongLibrary::mnudel},
+        {"mnuclear", &LocalSongLibrary::mnuclear},
+        {"selopsite", &LocalSongLibrary::selopsite},
+        {"SearchMusic", &LocalSongLibrary::SearchMusic},
+    };
+    for (const auto &[name, command] : commands)
+        if (QAction *a = window->action(QLatin1String(name)))
+            connect(a, &QAction::triggered, this, [lib, command = command] { (lib->*command)(); });
+    window->ListView1()->installEventFilter(
+        new LocalListKeyFilter([lib] { lib->DelfileReal(); }, [lib] { lib->mnudel(); }, this));
+}
+
+LocalListCommands::~LocalListCommands() = default;
+
+QWidget *LocalListCommands::dialogParent()
+{
+    return m_window;
+}
+
+DialogProvider &LocalListCommands::dialogs()
+{
+    return DialogProvider::current();
+}
+
+QString LocalListCommands::browseForFolder(const QString &startFolder, const QString &title)
+{
+    QString start = startFolder;
+    return BrowseForFolder(m_window, start, title);
+}
+
+bool LocalListCommands::confirmDelete(const QString &question, const QString &fileText)
+{
+    return ConfirmDelete(question, fileText, m_window);
+}
+
+void LocalListCommands::showSplash(const QString &text)
+{
+    Form3::showText(text);
+}
+
+void LocalListCommands::closeSplash()
+{
+    Form3::unload();
+}
+
+void LocalListCommands::letEventsRun()
+{
+    QCoreApplication::processEvents();
+}
+
+void LocalListCommands::setCountText(const QString &text)
+{
+    if (QLabel *label = m_window->label(QStringLiteral("Labelmp3")))
+        label->setText(text);
+}
+
+void LocalListCommands::rowsAdded()
+{
+    if (m_window->localSorted())
+        m_window->resortLocalList();
+}

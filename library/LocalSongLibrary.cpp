@@ -1,0 +1,243 @@
+#include "library/LocalSongLibrary.h"
+#include "app/DialogProvider.h"
+#include "app/ListColumns.h"
+#include "app/Settings.h"
+#include "app/SharedState.h"
+#include "app/SongListModel.h"
+#include "library/FolderScanner.h"
+#include "library/LibraryHost.h"
+#include "library/RowSelection.h"
+#include "library/SongListFile.h"
+#include "library/frmSearch.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+
+#include <sys/stat.h>
+
+namespace {
+constexpr int kSongIcon = 2;
+constexpr qint64 kFlushMs = 250;
+
+struct Kind
+{
+    const char *key;
+    const char *pattern;
+};
+// The walk order of the file kinds.
+const Kind kKinds[] = {
+    {"TypeMp3", "*.mp3"}, {"TypeWma", "*.wma"}, {"TypeWav", "*.wav"}, {"TypeApe", "*.ape"},
+    {"TypeAAC", "*.aac"}, {"TypeOGG", "*.ogg"}, {"TypeFLAC", "*.flac"}, {"TypeAIFF", "*.AIFF"},
+};
+
+const QString kListFilter = QStringLiteral("歌曲文件列表 (*.Mp3List)");
+
+QString programFolder()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+void showError(LibraryHost &host, const QString &text)
+{
+    host.dialogs().message(host.dialogParent(), QMessageBox::Information, QStringLiteral("出现错误"), text);
+}
+
+// A file still at the path, or a folder that cannot be reached any more (the disk is gone).
+bool fileStays(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+        return true;
+    return !QFileInfo(QFileInfo(path).absolutePath()).isDir();
+}
+
+QVector<QString> listRow(const QString &name, const QString &path)
+{
+    QVector<QString> row(ListColumns::LocalCount);
+    row[ListColumns::LDirAndFile] = name;
+    row[ListColumns::LDirTemp] = path;
+    return row;
+}
+} // namespace
+
+LocalSongLibrary::LocalSongLibrary(SongListModel &model, QItemSelectionModel &selection, LibraryHost &host,
+                                   SongInfoFill::Reader reader)
+    : m_model(model), m_selection(selection), m_host(host), m_fill(std::move(reader))
+{
+}
+
+QStringList LocalSongLibrary::songFilters()
+{
+    return {
+        QStringLiteral("mp3音乐文件(*.mp3)"),
+        QStringLiteral("Windows Media Player音频文件(*.wma)"),
+        QStringLiteral("无损音频压缩文件(*.FLAC)"),
+        QStringLiteral("波形音频文件(*.wav)"),
+        QStringLiteral("无损压缩音频(*.ape)"),
+        QStringLiteral("高级音频编码(*.AAC)"),
+        QStringLiteral("OGG Vobis(*.ogg)"),
+    };
+}
+
+QString LocalSongLibrary::folderCountText(int n)
+{
+    return QStringLiteral("共加载本地歌曲 ") + QString::number(n) + QStringLiteral(" 个。");
+}
+
+QString LocalSongLibrary::filesCountText(int n)
+{
+    return QStringLiteral("共 ") + QString::number(n) + QStringLiteral(" 个。");
+}
+
+void LocalSongLibrary::showFolderCount()
+{
+    m_host.setCountText(folderCountText(m_model.count()));
+}
+
+void LocalSongLibrary::appendRows(const QVector<QVector<QString>> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    m_model.appendRows(rows, kSongIcon);
+    m_host.rowsAdded();
+}
+
+void LocalSongLibrary::MNU_OPENJia()
+{
+    const QString stored = Settings::readText(QStringLiteral("InitDir"), QStringLiteral("DirOpen"));
+    const QString start = stored == QLatin1String("0") ? QString() : stored;
+    const QString folder = m_host.browseForFolder(start, QStringLiteral("  请选择您要浏览的歌曲文件夹."));
+    if (!folder.isEmpty()) {
+        Settings::write(QStringLiteral("InitDir"), QStringLiteral("DirOpen"), folder);
+        m_host.showSplash(QStringLiteral("正在加载歌曲文件及文件信息..."));
+        const bool folderAlone = Settings::readFlag(QStringLiteral("Other"), QStringLiteral("NoSubDir"));
+        // Rows reach the list a few times a second, not once per folder: every insert makes the
+        // view lay out and repaint, which would cost more than the walk itself.
+        QVector<FolderScanner::Row> pending;
+        QElapsedTimer sinceFlush;
+        sinceFlush.start();
+        const auto flush = [&] {
+            appendRows(pending);
+            pending.clear();
+            sinceFlush.restart();
+        };
+        FolderScanner scanner([&](QVector<FolderScanner::Row> &&rows) { pending += std::move(rows); },
+                              [&] {
+                                  if (!pending.isEmpty() && sinceFlush.elapsed() >= kFlushMs)
+                                      flush();
+                                  m_host.letEventsRun();
+                              });
+        for (const Kind &kind : kKinds) {
+            if (!Settings::readFlag(QStringLiteral("TypeSelect"), QLatin1String(kind.key)))
+                continue;
+            if (folderAlone)
+                scanner.ScanFolder(folder, QLatin1String(kind.pattern));
+            else
+                scanner.ScanFolderTree(folder, QLatin1String(kind.pattern));
+        }
+        flush();
+    }
+    m_fill.FillSongInfo(m_model, SongInfoFill::Form::Folder);
+    showFolderCount();
+    m_host.closeSplash();
+}
+
+void LocalSongLibrary::addPaths(const QStringList &paths)
+{
+    QVector<QVector<QString>> rows;
+    rows.reserve(paths.size());
+    for (const QString &path : paths)
+        rows.append(listRow(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), path));
+    appendRows(rows);
+}
+
+void LocalSongLibrary::MNU_OPEN()
+{
+    addPaths(m_host.dialogs().openFileNames(m_host.dialogParent(), QStringLiteral("选择文件 - Quavermoor"),
+                                                     programFolder(), songFilters()));
+    m_fill.FillSongInfo(m_model, SongInfoFill::Form::Files);
+    m_host.setCountText(filesCountText(m_model.count()));
+}
+
+void LocalSongLibrary::SaveTheMusicList()
+{
+    if (m_model.count() == 0)
+        return;
+    const QString chosen = m_host.dialogs().saveFileName(
+        m_host.dialogParent(), QStringLiteral("保存文件列表 - Quavermoor"), programFolder(), {kListFilter});
+    if (chosen.isEmpty())
+        return;
+    const QString path = SongListFile::withExtension(chosen);
+    if (!SongListFile::write(path, m_model))
+        showError(m_host, QStringLiteral("无法保存歌曲列表文件：") + path);
+}
+
+void LocalSongLibrary::OpenMusicList()
+{
+    const QString chosen = m_host.dialogs().openFileName(
+        m_host.dialogParent(), QStringLiteral("打开文件列表 - Quavermoor"), programFolder(), {kListFilter});
+    if (chosen.isEmpty())
+        return;
+    const std::optional<QVector<SongListFile::Entry>> entries = SongListFile::read(chosen);
+    if (!entries) {
+        showError(m_host, QStringLiteral("无法打开歌曲列表文件：") + chosen);
+        return;
+    }
+    QVector<QVector<QString>> rows;
+    rows.reserve(entries->size());
+    for (const SongListFile::Entry &e : *entries)
+        rows.append(listRow(e.name, e.path));
+    appendRows(rows);
+    m_host.showSplash(QStringLiteral("正在加载歌曲文件附加信息..."));
+    m_host.letEventsRun();
+    m_fill.FillSongInfo(m_model, SongInfoFill::Form::ListFile);
+    m_host.setCountText(filesCountText(m_model.count()));
+    m_host.closeSplash();
+}
+
+void LocalSongLibrary::DelfileReal()
+{
+    const int row = RowSelection::currentRow(m_selection);
+    if (row < 0 || row >= m_model.count())
+        return;
+    const QString path = m_model.cell(row, ListColumns::LDirTemp);
+    if (!m_host.confirmDelete(QStringLiteral("此命令是物理删除歌曲并将无法恢复,您确认删除此歌曲吗？"),
+                              m_model.cell(row, ListColumns::LDirAndFile)))
+        return;
+    QFile::remove(path);
+    if (fileStays(path)) {
+        showError(m_host, QStringLiteral("删除出现错误!请检查你的磁盘连接或文件未被使用中。"));
+        return;
+    }
+    m_model.removeRowAt(row);
+    showFolderCount();
+}
+
+void LocalSongLibrary::mnudel()
+{
+    const int row = RowSelection::currentRow(m_selection);
+    if (row >= 0)
+        m_model.removeRowAt(row);
+    showFolderCount();
+}
+
+void LocalSongLibrary::mnuclear()
+{
+    m_model.clear();
+    SharedState::instance().PreviewPath.clear();
+    m_host.setCountText(QStringLiteral("当前没有添加本地歌曲。"));
+}
+
+void LocalSongLibrary::selopsite()
+{
+    RowSelection::invert(m_selection);
+}
+
+void LocalSongLibrary::SearchMusic()
+{
+    frmSearch dialog(m_model, m_selection, m_host.dialogParent());
+    dialog.exec();
+}

@@ -1,0 +1,109 @@
+#include "library/SongInfoFill.h"
+#include "app/Helpers.h"
+#include "app/ListColumns.h"
+#include "app/SongListModel.h"
+#include "songinfo/TagLibrary.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+// Runs work(i) for every i below n on a few threads; small counts stay on this thread.
+void forEachIndex(int n, const std::function<void(int)> &work)
+{
+    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+    if (n < 64 || threads == 1) {
+        for (int i = 0; i < n; ++i)
+            work(i);
+        return;
+    }
+    std::atomic<int> next{0};
+    auto loop = [&] {
+        for (int i = next.fetch_add(1); i < n; i = next.fetch_add(1))
+            work(i);
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t)
+        pool.emplace_back(loop);
+    loop();
+    for (auto &t : pool)
+        t.join();
+}
+
+struct RowResult
+{
+    bool found = false; // the file's length could be read
+    bool read = false;  // the file was opened
+    qint64 size = 0;
+    qint64 mtimeNs = 0;
+    SongInfo facts;
+};
+} // namespace
+
+SongInfoFill::SongInfoFill(Reader reader) : m_reader(reader ? std::move(reader) : Reader(&TagLibrary::readInfo))
+{
+}
+
+void SongInfoFill::FillSongInfo(SongListModel &model, Form form)
+{
+    using namespace ListColumns;
+    const int n = model.count();
+    std::vector<QString> paths(n);
+    for (int i = 0; i < n; ++i)
+        paths[i] = model.cell(i, LDirTemp);
+
+    std::vector<RowResult> results(n);
+    const QHash<QString, Known> &known = m_known;
+    forEachIndex(n, [&](int i) {
+        RowResult &r = results[i];
+        struct stat st;
+        const QByteArray encoded = QFile::encodeName(paths[i]);
+        if (!encoded.isEmpty() && ::stat(encoded.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+            r.found = true;
+            r.size = st.st_size;
+            r.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+            const auto it = known.constFind(paths[i]);
+            if (it != known.constEnd() && it->size == r.size && it->mtimeNs == r.mtimeNs) {
+                r.facts = it->facts;
+                return;
+            }
+        }
+        // A file that cannot be opened gives what the readers give after a failed open.
+        if (r.found) {
+            r.facts = m_reader(paths[i]);
+            r.read = true;
+        }
+    });
+
+    QHash<QString, Known> nowKnown;
+    nowKnown.reserve(n);
+    m_lastReads = 0;
+    model.beginBulkUpdate();
+    for (int i = 0; i < n; ++i) {
+        const RowResult &r = results[i];
+        const SongInfo &f = r.facts;
+        model.setCell(i, LMusicName, f.title);
+        model.setCell(i, LArtist, f.artist);
+        model.setCell(i, LAlbum, f.album);
+        model.setCell(i, LYear, f.year);
+        model.setCell(i, LKbps, QString::number(f.bitRate) + QStringLiteral("Kbps"));
+        model.setCell(i, LCaiyang, QString::number(f.sampleRate / 1000) + QStringLiteral("KHz"));
+        model.setCell(i, LLastfor, FormatTime(f.durationMs));
+        if (form == Form::ListFile)
+            model.setCell(i, LFileType, KindText(model.cell(i, LDirAndFile)));
+        if (r.found) {
+            model.setCell(i, LSize, FormatSize(double(r.size)));
+            model.setCell(i, LSizeOri, QString::number(r.size));
+            nowKnown.insert(paths[i], Known{r.size, r.mtimeNs, f});
+        }
+        m_lastReads += r.read ? 1 : 0;
+    }
+    model.endBulkUpdate();
+    // Only the files still listed are remembered, so the memory follows the list.
+    m_known = std::move(nowKnown);
+}

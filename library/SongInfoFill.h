@@ -1,0 +1,39 @@
+#pragma once
+#include "songinfo/SongInfo.h"
+
+#include <QHash>
+#include <QString>
+#include <functional>
+
+class SongListModel;
+
+// FillSongInfo: reads the song information of every row of the local list into its columns.
+// A file that has the same size and modification time as when this pass last read it is not
+// opened again; its texts come from what was read then.
+class SongInfoFill
+{
+public:
+    // Which command runs the pass: only the song list file's pass writes the kind column.
+    enum class Form { Folder, Files, ListFile };
+    // Reads one file; it is called from several threads at once.
+    using Reader = std::function<SongInfo(const QString &path)>;
+
+    // Without a reader the tag library reads the files.
+    explicit SongInfoFill(Reader reader = {});
+
+    void FillSongInfo(SongListModel &model, Form form);
+
+    // Files opened by the last pass.
+    int lastReads() const { return m_lastReads; }
+
+private:
+    struct Known
+    {
+        qint64 size = -1;
+        qint64 mtimeNs = 0;
+        SongInfo facts;
+    };
+    Reader m_reader;
+    QHash<QString, Known> m_known;
+    int m_lastReads = 0;
+};

@@ -1,0 +1,168 @@
+#include "LibraryTestSupport.h"
+#include "library/FolderScanner.h"
+
+using namespace ListColumns;
+
+namespace {
+const QString kSplash = QStringLiteral("正在加载歌曲文件及文件信息...");
+}
+
+class FolderScan : public LibraryTest
+{
+};
+
+TEST_F(FolderScan, WalksEachKindInTurnFilesBeforeSubfoldersSkippingDotFolders)
+{
+    for (const char *f : {"root/b.mp3", "root/A.MP3", "root/sub/c.mp3", "root/x.wma", "root/sub/y.flac",
+                          "root/song.aiff", "root/.intro.mp3", "root/.cache/z.mp3", "root/.cache/deep/w.mp3",
+                          "root/notes.txt", "root/sub/deeper/d.Mp3"})
+        makeFile(QLatin1String(f));
+    QDir().mkpath(path(QStringLiteral("root/folder.mp3"))); // a folder is no song
+    addFolder(path(QStringLiteral("root")));
+
+    EXPECT_EQ(relPaths(), (QStringList{"root/.intro.mp3", "root/A.MP3", "root/b.mp3", "root/sub/c.mp3",
+                                       "root/sub/deeper/d.Mp3", "root/x.wma", "root/sub/y.flac", "root/song.aiff"}));
+    EXPECT_EQ(column(LFileType), (QStringList{"MP3", "MP3", "MP3", "MP3", "MP3", "WMA", "FLAC", "AIFF"}));
+    EXPECT_EQ(column(LDirAndFile).first(), QStringLiteral(".intro.mp3"));
+    EXPECT_EQ(model.icon(0), 2);
+    EXPECT_EQ(host.countText, QStringLiteral("共加载本地歌曲 8 个。"));
+    EXPECT_EQ(host.splashes, QStringList{kSplash});
+    EXPECT_EQ(host.splashOpen, 0);
+    EXPECT_EQ(Settings::readText(QStringLiteral("InitDir"), QStringLiteral("DirOpen")), path(QStringLiteral("root")));
+    // the fill ran over the new rows
+    EXPECT_EQ(model.cell(1, LMusicName), QStringLiteral("T-A"));
+}
+
+TEST_F(FolderScan, NoSubDirWalksTheFolderAlone)
+{
+    makeFile(QStringLiteral("root/a.mp3"));
+    makeFile(QStringLiteral("root/sub/b.mp3"));
+    makeFile(QStringLiteral("root/c.ogg"));
+    setFlag("Other", "NoSubDir", true);
+    addFolder(path(QStringLiteral("root")));
+    EXPECT_EQ(relPaths(), (QStringList{"root/a.mp3", "root/c.ogg"}));
+}
+
+TEST_F(FolderScan, EventsRunOncePerFolderAfterItsFiles)
+{
+    makeFile(QStringLiteral("root/a.mp3"));
+    makeFile(QStringLiteral("root/s1/b.mp3"));
+    makeFile(QStringLiteral("root/s1/t/c.mp3"));
+    makeFile(QStringLiteral("root/s2/d.mp3"));
+    int found = 0;
+    QVector<int> foundAtEvents;
+    FolderScanner scanner([&](QVector<FolderScanner::Row> &&rows) { found += int(rows.size()); },
+                          [&] { foundAtEvents.append(found); });
+    scanner.ScanFolderTree(path(QStringLiteral("root")), QStringLiteral("*.mp3"));
+    EXPECT_EQ(foundAtEvents, (QVector<int>{1, 2, 3, 4}));
+    foundAtEvents.clear();
+    scanner.ScanFolder(path(QStringLiteral("root")), QStringLiteral("*.mp3"));
+    EXPECT_EQ(foundAtEvents, QVector<int>{5});
+
+    // the command: one run per folder and enabled kind
+    onlyKinds({"TypeMp3", "TypeWma"});
+    addFolder(path(QStringLiteral("root")));
+    EXPECT_EQ(host.eventRuns, 2 * 4);
+    setFlag("Other", "NoSubDir", true);
+    addFolder(path(QStringLiteral("root")));
+    EXPECT_EQ(host.eventRuns, 2 * 4 + 2);
+}
+
+TEST_F(FolderScan, DriveRootKeepsItsSingleSlash)
+{
+    makeFile(QStringLiteral("disk/a.mp3"));
+    makeFile(QStringLiteral("disk/sub/b.mp3"));
+    onlyKinds({"TypeMp3"});
+    addFolder(path(QStringLiteral("disk")) + QLatin1Char('/')); // a mount point comes with its "/"
+    EXPECT_EQ(column(LDirTemp), (QStringList{path(QStringLiteral("disk/a.mp3")), path(QStringLiteral("disk/sub/b.mp3"))}));
+}
+
+TEST_F(FolderScan, SameFolderTwiceListsEveryFileTwice)
+{
+    makeFile(QStringLiteral("root/a.mp3"));
+    makeFile(QStringLiteral("root/b.wav"));
+    addFolder(path(QStringLiteral("root")));
+    addFolder(path(QStringLiteral("root")));
+    EXPECT_EQ(relPaths(), (QStringList{"root/a.mp3", "root/b.wav", "root/a.mp3", "root/b.wav"}));
+    EXPECT_EQ(model.cell(2, LMusicName), QStringLiteral("T-a"));
+    EXPECT_EQ(host.countText, QStringLiteral("共加载本地歌曲 4 个。"));
+}
+
+TEST_F(FolderScan, FolderLinksLeadingBackAreNotWalkedAgain)
+{
+    makeFile(QStringLiteral("root/a.mp3"));
+    makeFile(QStringLiteral("root/sub/b.mp3"));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("root")), path(QStringLiteral("root/sub/loop"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("root/sub")), path(QStringLiteral("root/twin"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("nowhere")), path(QStringLiteral("root/broken.mp3"))));
+    onlyKinds({"TypeMp3"});
+    addFolder(path(QStringLiteral("root")));
+    EXPECT_EQ(relPaths(), (QStringList{"root/a.mp3", "root/sub/b.mp3"}));
+}
+
+TEST_F(FolderScan, FolderVanishingDuringTheWalkIsPassedOver)
+{
+    makeFile(QStringLiteral("root/a.mp3"));
+    makeFile(QStringLiteral("root/gone/b.mp3"));
+    makeFile(QStringLiteral("root/kept/c.mp3"));
+    host.onEvents = [&] { QDir(path(QStringLiteral("root/gone"))).removeRecursively(); };
+    onlyKinds({"TypeMp3"});
+    addFolder(path(QStringLiteral("root")));
+    EXPECT_EQ(relPaths(), (QStringList{"root/a.mp3", "root/kept/c.mp3"}));
+}
+
+TEST_F(FolderScan, CancelledOrNoKindStillFillsAndWritesTheLabel)
+{
+    makeFile(QStringLiteral("root/a.mp3"));
+    addFolder(path(QStringLiteral("root")));
+    Settings::write(QStringLiteral("InitDir"), QStringLiteral("DirOpen"), QStringLiteral("0"));
+    model.setCell(0, LMusicName, QString());
+    host.splashes.clear();
+    host.countText.clear();
+
+    addFolder(QString()); // cancelled
+    EXPECT_EQ(Settings::readText(QStringLiteral("InitDir"), QStringLiteral("DirOpen")), QStringLiteral("0"));
+    EXPECT_TRUE(host.splashes.isEmpty());
+    EXPECT_EQ(model.cell(0, LMusicName), QStringLiteral("T-a"));
+    EXPECT_EQ(host.countText, QStringLiteral("共加载本地歌曲 1 个。"));
+
+    onlyKinds({});
+    host.countText.clear();
+    addFolder(path(QStringLiteral("root")));
+    EXPECT_EQ(model.count(), 1);
+    EXPECT_EQ(host.countText, QStringLiteral("共加载本地歌曲 1 个。"));
+}
+
+TEST_F(FolderScan, StartFolderComesFromTheLastChoice)
+{
+    QDir().mkpath(path(QStringLiteral("music")));
+    for (const char *stored : std::initializer_list<const char *>{nullptr, "0"}) {
+        if (stored)
+            Settings::write(QStringLiteral("InitDir"), QStringLiteral("DirOpen"), QLatin1String(stored));
+        addFolder(QString());
+        EXPECT_EQ(host.scripted.asked.last().folder, QString());
+    }
+    addFolder(path(QStringLiteral("music")));
+    addFolder(QString());
+    EXPECT_EQ(host.scripted.asked.last().folder, path(QStringLiteral("music")));
+    EXPECT_EQ(host.scripted.asked.last().title, QStringLiteral("  请选择您要浏览的歌曲文件夹."));
+}
+
+TEST_F(FolderScan, SizeTextsOfTheWalkThenOfTheFill)
+{
+    makeFile(QStringLiteral("root/a.mp3"), 512);
+    makeFile(QStringLiteral("root/b.mp3"), 1048575);
+    makeFile(QStringLiteral("root/c.mp3"), 1048576);
+    QVector<FolderScanner::Row> walked;
+    FolderScanner scanner([&](QVector<FolderScanner::Row> &&rows) { walked += rows; }, {});
+    scanner.ScanFolder(path(QStringLiteral("root")), QStringLiteral("*.MP3"));
+    ASSERT_EQ(walked.size(), 3);
+    EXPECT_EQ(walked[0][LSize], QStringLiteral("0.50 KB"));
+    EXPECT_EQ(walked[1][LSize], QStringLiteral("1024.00 KB"));
+    EXPECT_EQ(walked[2][LSize], QStringLiteral("1.00 MB"));
+    EXPECT_EQ(walked[1][LSizeOri], QStringLiteral("1048575"));
+
+    addFolder(path(QStringLiteral("root")));
+    EXPECT_EQ(column(LSize), (QStringList{"512 Bytes", "1024.00 KB", "1.00 MB"}));
+    EXPECT_EQ(column(LSizeOri), (QStringList{"512", "1048575", "1048576"}));
+}
