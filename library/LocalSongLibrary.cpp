@@ -4,9 +4,11 @@
 #include "app/Settings.h"
 #include "app/SharedState.h"
 #include "app/SongListModel.h"
+#include "library/FileStays.h"
 #include "library/FolderScanner.h"
 #include "library/LibraryHost.h"
 #include "library/RowSelection.h"
+#include "library/SongKinds.h"
 #include "library/SongListFile.h"
 #include "library/frmSearch.h"
 
@@ -16,22 +18,9 @@
 #include <QFileInfo>
 #include <QItemSelectionModel>
 
-#include <sys/stat.h>
-
 namespace {
 constexpr int kSongIcon = 2;
 constexpr qint64 kFlushMs = 250;
-
-struct Kind
-{
-    const char *key;
-    const char *pattern;
-};
-// The walk order of the file kinds.
-const Kind kKinds[] = {
-    {"TypeMp3", "*.mp3"}, {"TypeWma", "*.wma"}, {"TypeWav", "*.wav"}, {"TypeApe", "*.ape"},
-    {"TypeAAC", "*.aac"}, {"TypeOGG", "*.ogg"}, {"TypeFLAC", "*.flac"}, {"TypeAIFF", "*.AIFF"},
-};
 
 const QString kListFilter = QStringLiteral("歌曲文件列表 (*.Mp3List)");
 
@@ -43,15 +32,6 @@ QString programFolder()
 void showError(LibraryHost &host, const QString &text)
 {
     host.dialogs().message(host.dialogParent(), QMessageBox::Information, QStringLiteral("出现错误"), text);
-}
-
-// A file still at the path, or a folder that cannot be reached any more (the disk is gone).
-bool fileStays(const QString &path)
-{
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
-        return true;
-    return !QFileInfo(QFileInfo(path).absolutePath()).isDir();
 }
 
 QVector<QString> listRow(const QString &name, const QString &path)
@@ -130,7 +110,7 @@ void LocalSongLibrary::MNU_OPENJia()
                                       flush();
                                   m_host.letEventsRun();
                               });
-        for (const Kind &kind : kKinds) {
+        for (const SongKinds::Kind &kind : SongKinds::kinds) {
             if (!Settings::readFlag(QStringLiteral("TypeSelect"), QLatin1String(kind.key)))
                 continue;
             if (folderAlone)

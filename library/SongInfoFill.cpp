@@ -97,8 +97,10 @@ void SongInfoFill::FillSongInfo(SongListModel &model, Form form)
         if (form == Form::ListFile)
             model.setCell(i, LFileType, KindText(model.cell(i, LDirAndFile)));
         if (r.found) {
-            model.setCell(i, LSize, FormatSize(double(r.size)));
-            model.setCell(i, LSizeOri, QString::number(r.size));
+            if (form != Form::Player) {
+                model.setCell(i, LSize, FormatSize(double(r.size)));
+                model.setCell(i, LSizeOri, QString::number(r.size));
+            }
             nowKnown.insert(paths[i], Known{r.size, r.mtimeNs, f});
         }
         m_lastReads += r.read ? 1 : 0;

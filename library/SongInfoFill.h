@@ -13,8 +13,9 @@ class SongListModel;
 class SongInfoFill
 {
 public:
-    // Which command runs the pass: only the song list file's pass writes the kind column.
-    enum class Form { Folder, Files, ListFile };
+    // Which command runs the pass: only the song list file's pass writes the kind column, and
+    // the player list's pass leaves the size texts of its scan alone.
+    enum class Form { Folder, Files, ListFile, Player };
     // Reads one file; it is called from several threads at once.
     using Reader = std::function<SongInfo(const QString &path)>;
 

@@ -1,0 +1,129 @@
+#include "library/PlayerSongCommands.h"
+#include "app/BrowseForFolder.h"
+#include "app/ConfirmDelete.h"
+#include "app/DialogProvider.h"
+#include "app/Form1.h"
+#include "app/Form3.h"
+#include "app/LockControls.h"
+#include "app/SharedState.h"
+#include "app/SongListModel.h"
+#include "device/DeviceCommands.h"
+#include "device/PlayerDiskControl.h"
+#include "device/PlayerInfo.h"
+#include "library/PlayerListIcons.h"
+#include "library/PlayerSongDelete.h"
+#include "library/PlayerSongList.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTreeView>
+
+namespace {
+const char kObjectName[] = "PlayerSongCommands";
+}
+
+PlayerSongCommands::PlayerSongCommands(Form1 *window) : QObject(window), m_window(window)
+{
+    setObjectName(QLatin1String(kObjectName));
+    window->playerModel()->setIcons(playerListIcons());
+    m_list = std::make_unique<PlayerSongList>(*window->playerModel(), *this);
+    m_delete = std::make_unique<PlayerSongDelete>(*window->playerModel(), *window->ListView3()->selectionModel(), *this);
+
+    const std::pair<const char *, std::function<void()>> commands[] = {
+        {"fresh", [this] { m_list->fresh(); }},
+        {"MP3DEL", [this] { m_delete->MP3DEL(); }},
+        {"Delall", [this] { m_delete->Delall(); }},
+    };
+    for (const auto &[name, command] : commands)
+        if (QAction *a = window->action(QLatin1String(name)))
+            connect(a, &QAction::triggered, this, [this, command = command] { run(command); });
+    if (PlayerDiskControl *control = DeviceCommands::playerDiskControl(*window))
+        control->LoadPlayerSongs = [this](const QString &root) { run([this, root] { m_list->LoadPlayerSongs(root); }); };
+}
+
+PlayerSongCommands::~PlayerSongCommands() = default;
+
+PlayerSongCommands *PlayerSongCommands::of(const Form1 &window)
+{
+    return window.findChild<PlayerSongCommands *>(QLatin1String(kObjectName));
+}
+
+template <typename F> void PlayerSongCommands::run(F command)
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    command();
+    m_busy = false;
+}
+
+void PlayerSongCommands::ReloadPlayerSongs(const QString &root)
+{
+    run([this, root] { m_list->ReloadPlayerSongs(root); });
+}
+
+QWidget *PlayerSongCommands::dialogParent()
+{
+    return m_window;
+}
+
+DialogProvider &PlayerSongCommands::dialogs()
+{
+    return DialogProvider::current();
+}
+
+QString PlayerSongCommands::browseForFolder(const QString &startFolder, const QString &title)
+{
+    QString start = startFolder;
+    return BrowseForFolder(m_window, start, title);
+}
+
+bool PlayerSongCommands::confirmDelete(const QString &question, const QString &fileText)
+{
+    return ConfirmDelete(question, fileText, m_window);
+}
+
+void PlayerSongCommands::showSplash(const QString &text)
+{
+    Form3::showText(text);
+}
+
+void PlayerSongCommands::closeSplash()
+{
+    Form3::unload();
+}
+
+void PlayerSongCommands::hideSplash()
+{
+    if (Form3 *splash = Form3::current())
+        splash->hide();
+}
+
+void PlayerSongCommands::letEventsRun()
+{
+    QCoreApplication::processEvents();
+}
+
+void PlayerSongCommands::setCountText(const QString &text)
+{
+    if (QLabel *label = m_window->label(QStringLiteral("lblMBinMp3")))
+        label->setText(text);
+}
+
+void PlayerSongCommands::lockControls(bool locked)
+{
+    LockControls(m_window, locked);
+}
+
+void PlayerSongCommands::showDiskInfo()
+{
+    ShowDiskInfo(SharedState::instance().PlayerDrive);
+}
+
+void PlayerSongCommands::matchOrderToCapacity()
+{
+    // The reCalc item's own command, as after deleting an order row.
+    if (QAction *reCalc = m_window->action(QStringLiteral("reCalc")))
+        reCalc->trigger();
+}

@@ -1,0 +1,49 @@
+#pragma once
+#include "library/PlayerListHost.h"
+
+#include <QObject>
+#include <memory>
+
+class Form1;
+class PlayerSongDelete;
+class PlayerSongList;
+
+// Puts the player list's commands on the main window: the items of its context menu, the
+// loader the device services call once a player is chosen, the splash, the summary label.
+class PlayerSongCommands : public QObject, public PlayerListHost
+{
+    Q_OBJECT
+public:
+    explicit PlayerSongCommands(Form1 *window);
+    ~PlayerSongCommands() override;
+
+    // The commands of the window; nullptr before they are attached.
+    static PlayerSongCommands *of(const Form1 &window);
+
+    PlayerSongList &songList() { return *m_list; }
+    // The loader of the end of a transfer run: no splash.
+    void ReloadPlayerSongs(const QString &root);
+
+    QWidget *dialogParent() override;
+    DialogProvider &dialogs() override;
+    QString browseForFolder(const QString &startFolder, const QString &title) override;
+    bool confirmDelete(const QString &question, const QString &fileText) override;
+    void showSplash(const QString &text) override;
+    void closeSplash() override;
+    void hideSplash() override;
+    void letEventsRun() override;
+    void setCountText(const QString &text) override;
+    void lockControls(bool locked) override;
+    void showDiskInfo() override;
+    void matchOrderToCapacity() override;
+
+private:
+    // Runs a command unless another of the list's commands is still running (events run
+    // during scans, so a second click could reach here).
+    template <typename F> void run(F command);
+
+    Form1 *m_window;
+    std::unique_ptr<PlayerSongList> m_list;
+    std::unique_ptr<PlayerSongDelete> m_delete;
+    bool m_busy = false;
+};

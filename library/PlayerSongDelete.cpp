@@ -1,0 +1,109 @@
+#include "library/PlayerSongDelete.h"
+#include "app/DialogProvider.h"
+#include "app/Helpers.h"
+#include "app/ListColumns.h"
+#include "app/Settings.h"
+#include "app/SongListModel.h"
+#include "library/FileNameCase.h"
+#include "library/FileStays.h"
+#include "library/PlayerListHost.h"
+#include "library/PlayerSongList.h"
+#include "library/RowSelection.h"
+
+#include <QFile>
+#include <QVector>
+
+namespace {
+bool delLrcSetting()
+{
+    return Settings::readFlag(QStringLiteral("Other"), QStringLiteral("DelLrc"));
+}
+
+void showError(PlayerListHost &host, const QString &text)
+{
+    host.dialogs().message(host.dialogParent(), QMessageBox::Information, QStringLiteral("出现错误"), text);
+}
+} // namespace
+
+PlayerSongDelete::PlayerSongDelete(SongListModel &model, QItemSelectionModel &selection, PlayerListHost &host)
+    : m_model(model), m_selection(selection), m_host(host)
+{
+}
+
+QString PlayerSongDelete::lyricFile(const QString &songPath)
+{
+    const int slash = songPath.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QString();
+    return FileNameCase::findFile(songPath.left(slash + 1), StripExtension(songPath.mid(slash + 1)) + QStringLiteral(".lrc"));
+}
+
+bool PlayerSongDelete::deleteSong(const QString &songPath, bool delLrc)
+{
+    if (songPath.isEmpty())
+        return false;
+    QFile::remove(songPath);
+    if (delLrc) {
+        const QString lyric = lyricFile(songPath);
+        if (!lyric.isEmpty())
+            QFile::remove(lyric);
+    }
+    return !fileStays(songPath);
+}
+
+QString PlayerSongDelete::allSongsText(const SongListModel &model)
+{
+    const QString first = model.cell(0, ListColumns::LDirAndFile);
+    if (model.count() > 1)
+        return first + QStringLiteral("等 ") + QString::number(model.count()) + QStringLiteral(" 首歌曲...");
+    return first;
+}
+
+void PlayerSongDelete::afterDeleting()
+{
+    m_host.matchOrderToCapacity();
+    m_host.setCountText(PlayerSongList::summaryText(m_model));
+}
+
+void PlayerSongDelete::MP3DEL()
+{
+    const int row = RowSelection::currentRow(m_selection);
+    if (row < 0 || row >= m_model.count())
+        return;
+    if (!m_host.confirmDelete(QStringLiteral("删除的歌曲将无法恢复,您确认删除以下歌曲吗？"),
+                              m_model.cell(row, ListColumns::LDirAndFile)))
+        return;
+    if (!deleteSong(m_model.cell(row, ListColumns::LDirTemp), delLrcSetting())) {
+        showError(m_host, QStringLiteral("删除出现错误!请检查你的磁盘连接或文件未被使用中。"));
+        return;
+    }
+    m_model.removeRowAt(row);
+    m_host.showDiskInfo();
+    afterDeleting();
+}
+
+void PlayerSongDelete::Delall()
+{
+    if (m_model.count() == 0)
+        return;
+    if (!m_host.confirmDelete(QStringLiteral("删除的歌曲将无法恢复,您确认删除全部歌曲吗？"), allSongsText(m_model)))
+        return;
+    m_host.showSplash(QStringLiteral("正在执行删除操作,请稍候..."));
+    m_host.letEventsRun();
+    m_host.lockControls(true);
+    QVector<int> gone;
+    for (int row = m_model.count() - 1; row >= 0; --row) {
+        if (deleteSong(m_model.cell(row, ListColumns::LDirTemp), delLrcSetting())) {
+            gone.append(row);
+            continue;
+        }
+        m_host.hideSplash();
+        showError(m_host, QStringLiteral("删除中出现错误,当前歌曲正在使用中,请稍后删除。"));
+    }
+    // The rows go in one step: no window events run during the loop but the messages.
+    m_model.removeRowList(gone);
+    m_host.closeSplash();
+    m_host.showDiskInfo();
+    m_host.lockControls(false);
+    afterDeleting();
+}

@@ -1,0 +1,32 @@
+#pragma once
+#include <QString>
+
+class PlayerListHost;
+class QItemSelectionModel;
+class SongListModel;
+
+// Deleting songs of the player list from the player disk: the selected one ("删除播放器上选中歌曲")
+// or all of them ("删除所有歌曲"), each with its lyric file when the settings say so.
+class PlayerSongDelete
+{
+public:
+    PlayerSongDelete(SongListModel &model, QItemSelectionModel &selection, PlayerListHost &host);
+
+    void MP3DEL();
+    void Delall();
+
+    // Deletes the song file and, when delLrc, the lyric file beside it (its name ignoring case);
+    // true when no file is left at the song's path.
+    static bool deleteSong(const QString &songPath, bool delLrc);
+    // The lyric file of a song as it lies beside it; empty when there is none.
+    static QString lyricFile(const QString &songPath);
+    // The file text of Delall's question.
+    static QString allSongsText(const SongListModel &model);
+
+private:
+    void afterDeleting();
+
+    SongListModel &m_model;
+    QItemSelectionModel &m_selection;
+    PlayerListHost &m_host;
+};

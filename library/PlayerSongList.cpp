@@ -1,0 +1,133 @@
+#include "library/PlayerSongList.h"
+#include "app/Helpers.h"
+#include "app/ListColumns.h"
+#include "app/Settings.h"
+#include "app/SharedState.h"
+#include "app/SongListModel.h"
+#include "library/FileNameCase.h"
+#include "library/FolderScanner.h"
+#include "library/PlayerListHost.h"
+#include "library/SongKinds.h"
+
+#include <QElapsedTimer>
+
+namespace {
+constexpr qint64 kFlushMs = 250;
+const QString kLyricSuffix = QStringLiteral(".lrc");
+
+QString folderOf(const QString &path)
+{
+    return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+} // namespace
+
+PlayerSongList::PlayerSongList(SongListModel &model, PlayerListHost &host, SongInfoFill::Reader reader)
+    : m_model(model), m_host(host), m_fill(std::move(reader))
+{
+}
+
+const QSet<QString> &PlayerSongList::lyricKeys(const QString &folder)
+{
+    auto it = m_lyrics.find(folder);
+    if (it == m_lyrics.end())
+        it = m_lyrics.insert(folder, FileNameCase::fileKeys(folder, kLyricSuffix));
+    return *it;
+}
+
+void PlayerSongList::addFolderRows(QVector<QVector<QString>> &&rows)
+{
+    using namespace ListColumns;
+    for (QVector<QString> &cells : rows) {
+        const QString name = cells[LDirAndFile];
+        const bool lyric = lyricKeys(folderOf(cells[LDirTemp])).contains(FileNameCase::key(StripExtension(name) + kLyricSuffix));
+        cells.resize(PlayerCount); // a player row keeps no size in bytes
+        m_pending.append({std::move(cells), lyric ? LyricIcon : SongIcon});
+    }
+}
+
+void PlayerSongList::flushPending()
+{
+    // Runs of rows with the same icon go in together: each insert makes the view lay out again.
+    int i = 0;
+    while (i < m_pending.size()) {
+        const int icon = m_pending[i].icon;
+        QVector<QVector<QString>> run;
+        for (; i < m_pending.size() && m_pending[i].icon == icon; ++i)
+            run.append(std::move(m_pending[i].cells));
+        m_model.appendRows(run, icon);
+    }
+    m_pending.clear();
+}
+
+void PlayerSongList::ScanPlayerFolder(const QString &folder, const QString &pattern)
+{
+    if (folder.isEmpty())
+        return; // no player: never walk the computer's own root
+    QElapsedTimer sinceFlush;
+    sinceFlush.start();
+    FolderScanner scanner([this](QVector<FolderScanner::Row> &&rows) { addFolderRows(std::move(rows)); },
+                          [&] {
+                              if (!m_pending.isEmpty() && sinceFlush.elapsed() >= kFlushMs) {
+                                  flushPending();
+                                  sinceFlush.restart();
+                              }
+                              m_host.letEventsRun();
+                          });
+    scanner.ScanFolderTree(folder, pattern);
+    flushPending();
+}
+
+void PlayerSongList::scanAndFill(const QString &root)
+{
+    m_lyrics.clear();
+    for (const SongKinds::Kind &kind : SongKinds::kinds)
+        if (Settings::readFlag(QStringLiteral("TypeSelect"), QLatin1String(kind.key)))
+            ScanPlayerFolder(root, QLatin1String(kind.pattern));
+    m_lyrics.clear();
+    m_fill.FillSongInfo(m_model, SongInfoFill::Form::Player);
+    showSummary();
+}
+
+void PlayerSongList::LoadPlayerSongs(const QString &root)
+{
+    m_host.showSplash(QStringLiteral("正在加载播放器上歌曲文件及信息..."));
+    m_host.letEventsRun();
+    scanAndFill(root);
+    m_host.closeSplash();
+}
+
+void PlayerSongList::ReloadPlayerSongs(const QString &root)
+{
+    m_host.letEventsRun();
+    scanAndFill(root);
+}
+
+void PlayerSongList::fresh()
+{
+    m_model.clear();
+    LoadPlayerSongs(SharedState::instance().PlayerDrive);
+}
+
+void PlayerSongList::showSummary()
+{
+    m_host.setCountText(summaryText(m_model));
+}
+
+float PlayerSongList::rowMegabytes(const QString &sizeText)
+{
+    const float leading = sizeText.section(QLatin1Char(' '), 0, 0).toFloat();
+    if (sizeText.endsWith(QLatin1String("MB")))
+        return leading;
+    // The kilobytes become megabytes with two decimals kept.
+    return QString::number(double(leading) / 1024.0, 'f', 2).toFloat();
+}
+
+QString PlayerSongList::summaryText(const SongListModel &model)
+{
+    float megabytes = 0;
+    const int n = model.count();
+    for (int i = 0; i < n; ++i)
+        megabytes += rowMegabytes(model.cell(i, ListColumns::LSize));
+    return QStringLiteral("共有歌曲 ") + QString::number(n) + QStringLiteral(" 个,共 ")
+           + QString::number(double(megabytes), 'f', 2) + QStringLiteral(" MB。");
+}

@@ -1,0 +1,54 @@
+#pragma once
+#include "library/SongInfoFill.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QVector>
+
+class PlayerListHost;
+class SongListModel;
+
+// The player song list ListView3: the songs of every enabled kind under the player's root,
+// with their size text, kind, path, lyric icon and song information, and the summary.
+class PlayerSongList
+{
+public:
+    // Small icons of the list: a song, and a song with a lyric file beside it.
+    enum Icon { SongIcon = 1, LyricIcon = 2 };
+
+    PlayerSongList(SongListModel &model, PlayerListHost &host, SongInfoFill::Reader reader = {});
+
+    // Appends the files matching pattern under folder and its subfolders.
+    void ScanPlayerFolder(const QString &folder, const QString &pattern);
+    // Scans the player behind the splash, fills the song information, writes the summary.
+    void LoadPlayerSongs(const QString &root);
+    // The same without the splash (after a transfer run).
+    void ReloadPlayerSongs(const QString &root);
+    // "重新从播放器中加载": empties the list and loads the chosen player again.
+    void fresh();
+
+    // Writes the summary of the list's rows into the host's label.
+    void showSummary();
+    // "共有歌曲 n 个,共 x.xx MB。" over the rows' size texts.
+    static QString summaryText(const SongListModel &model);
+    // The megabytes a size text counts for in the summary.
+    static float rowMegabytes(const QString &sizeText);
+
+private:
+    struct PendingRow
+    {
+        QVector<QString> cells;
+        int icon;
+    };
+    void scanAndFill(const QString &root);
+    void addFolderRows(QVector<QVector<QString>> &&rows);
+    void flushPending();
+    const QSet<QString> &lyricKeys(const QString &folder);
+
+    SongListModel &m_model;
+    PlayerListHost &m_host;
+    SongInfoFill m_fill;
+    QVector<PendingRow> m_pending;
+    QHash<QString, QSet<QString>> m_lyrics; // lyric names per folder, for one load
+};

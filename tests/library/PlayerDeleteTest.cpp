@@ -1,0 +1,142 @@
+#include "PlayerSongTestSupport.h"
+#include "library/PlayerSongDelete.h"
+
+using namespace ListColumns;
+
+namespace {
+const QString kOneQuestion = QStringLiteral("删除的歌曲将无法恢复,您确认删除以下歌曲吗？");
+const QString kAllQuestion = QStringLiteral("删除的歌曲将无法恢复,您确认删除全部歌曲吗？");
+const QString kOneError = QStringLiteral("出现错误|删除出现错误!请检查你的磁盘连接或文件未被使用中。");
+const QString kAllError = QStringLiteral("出现错误|删除中出现错误,当前歌曲正在使用中,请稍后删除。");
+
+class PlayerDelete : public PlayerSongTest
+{
+protected:
+    PlayerSongList list{playerModel, player, factsFromName};
+    PlayerSongDelete deleter{playerModel, playerSelection, player};
+
+    void load()
+    {
+        list.ReloadPlayerSongs(root);
+        player.calls.clear();
+    }
+    void setDelLrc(bool on) { setFlag("Other", "DelLrc", on); }
+    bool exists(const QString &rel) const { return QFileInfo::exists(root + rel); }
+};
+} // namespace
+
+TEST_F(PlayerDelete, OneSongGoesWithOrWithoutItsLyricByTheSetting)
+{
+    for (const bool delLrc : {true, false}) {
+        SCOPED_TRACE(delLrc);
+        playerModel.clear();
+        putFile(QStringLiteral("a.mp3"), 2048);
+        putFile(QStringLiteral("Music/b.mp3"), 1048576);
+        putFile(QStringLiteral("Music/B.LRC"));
+        load();
+        setDelLrc(delLrc);
+        selectRow(1);
+        player.scripted.confirms.push_back(true);
+        deleter.MP3DEL();
+
+        EXPECT_EQ(player.scripted.confirmTexts.takeLast(), kOneQuestion + QStringLiteral("|b.mp3"));
+        EXPECT_FALSE(exists(QStringLiteral("Music/b.mp3")));
+        EXPECT_EQ(exists(QStringLiteral("Music/B.LRC")), !delLrc);
+        EXPECT_TRUE(exists(QStringLiteral("a.mp3")));
+        EXPECT_EQ(names(), QStringList{"a.mp3"});
+        EXPECT_EQ(player.steps(), (QStringList{"disk", "match", QStringLiteral("count:共有歌曲 1 个,共 0.00 MB。")}));
+        QFile::remove(root + QStringLiteral("Music/B.LRC"));
+        QFile::remove(root + QStringLiteral("a.mp3"));
+    }
+}
+
+TEST_F(PlayerDelete, NoOrEscapeChangesNothing)
+{
+    putFile(QStringLiteral("a.mp3"));
+    putFile(QStringLiteral("a.lrc"));
+    load();
+    setDelLrc(true);
+    selectRow(0);
+    player.scripted.confirms.push_back(false);
+    deleter.MP3DEL();
+    player.scripted.confirms.push_back(false);
+    deleter.Delall();
+    EXPECT_TRUE(exists(QStringLiteral("a.mp3")));
+    EXPECT_TRUE(exists(QStringLiteral("a.lrc")));
+    EXPECT_EQ(names(), QStringList{"a.mp3"});
+    EXPECT_TRUE(player.steps().isEmpty());
+    EXPECT_EQ(player.scripted.confirmTexts,
+              (QStringList{kOneQuestion + QStringLiteral("|a.mp3"), kAllQuestion + QStringLiteral("|a.mp3")}));
+}
+
+TEST_F(PlayerDelete, ASongThatStaysKeepsItsRowAndNothingIsRefreshed)
+{
+    const QString song = putFile(QStringLiteral("a.mp3"));
+    putFile(QStringLiteral("A.lrc"));
+    load();
+    setDelLrc(true);
+    Undeletable lock(song);
+    if (!lock.active())
+        GTEST_SKIP() << "no way to make a file undeletable here";
+    selectRow(0);
+    player.scripted.confirms.push_back(true);
+    deleter.MP3DEL();
+    EXPECT_TRUE(exists(QStringLiteral("a.mp3")));
+    if (lock.othersDeletable()) {
+        EXPECT_FALSE(exists(QStringLiteral("A.lrc"))); // the lyric goes before the song is tested
+    }
+    EXPECT_EQ(names(), QStringList{"a.mp3"});
+    EXPECT_EQ(player.scripted.messages, QStringList{kOneError});
+    EXPECT_TRUE(player.steps().isEmpty());
+}
+
+TEST_F(PlayerDelete, AllSongsWithOneThatStays)
+{
+    onlyKinds({"TypeMp3"});
+    putFile(QStringLiteral("1.mp3"), 1048576);
+    const QString second = putFile(QStringLiteral("d/2.mp3"), 3 * 1048576);
+    putFile(QStringLiteral("e/3.mp3"), 1048576);
+    putFile(QStringLiteral("e/3.lrc"));
+    load();
+    ASSERT_EQ(names(), (QStringList{"1.mp3", "2.mp3", "3.mp3"}));
+    setDelLrc(false);
+    Undeletable lock(second);
+    if (!lock.active())
+        GTEST_SKIP() << "no way to make a file undeletable here";
+    player.scripted.confirms.push_back(true);
+    deleter.Delall();
+
+    EXPECT_EQ(player.scripted.confirmTexts, QStringList{kAllQuestion + QStringLiteral("|1.mp3等 3 首歌曲...")});
+    EXPECT_EQ(player.scripted.messages, QStringList{kAllError});
+    EXPECT_EQ(names(), QStringList{"2.mp3"});
+    EXPECT_FALSE(exists(QStringLiteral("1.mp3")));
+    EXPECT_FALSE(exists(QStringLiteral("e/3.mp3")));
+    EXPECT_TRUE(exists(QStringLiteral("e/3.lrc")));
+    EXPECT_EQ(player.steps(), (QStringList{QStringLiteral("splash:正在执行删除操作,请稍候..."), "lock:1", "hide", "close",
+                                           "disk", "lock:0", "match", QStringLiteral("count:共有歌曲 1 个,共 3.00 MB。")}));
+}
+
+TEST_F(PlayerDelete, AllOfASingleSongAsksByItsName)
+{
+    putFile(QStringLiteral("only.flac"));
+    putFile(QStringLiteral("ONLY.LRC"));
+    load();
+    setDelLrc(true);
+    player.scripted.confirms.push_back(true);
+    deleter.Delall();
+    EXPECT_EQ(player.scripted.confirmTexts, QStringList{kAllQuestion + QStringLiteral("|only.flac")});
+    EXPECT_EQ(playerModel.count(), 0);
+    EXPECT_FALSE(exists(QStringLiteral("only.flac")));
+    EXPECT_FALSE(exists(QStringLiteral("ONLY.LRC")));
+    EXPECT_TRUE(player.scripted.messages.isEmpty());
+    EXPECT_EQ(player.countText, QStringLiteral("共有歌曲 0 个,共 0.00 MB。"));
+}
+
+TEST_F(PlayerDelete, ASongOnADiskThatIsGoneIsNotTakenAsDeleted)
+{
+    // The row's folder no longer exists: the song was not deleted, the disk is gone.
+    EXPECT_FALSE(PlayerSongDelete::deleteSong(root + QStringLiteral("gone/a.mp3"), true));
+    EXPECT_FALSE(PlayerSongDelete::deleteSong(QString(), true));
+    const QString song = putFile(QStringLiteral("x.mp3"));
+    EXPECT_TRUE(PlayerSongDelete::deleteSong(song, true));
+}

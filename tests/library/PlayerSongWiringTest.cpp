@@ -1,0 +1,77 @@
+#include "PlayerSongTestSupport.h"
+#include "app/Form1.h"
+#include "app/Form3.h"
+#include "device/DeviceCommands.h"
+#include "device/PlayerDiskControl.h"
+#include "library/PlayerSongCommands.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QTreeView>
+
+using namespace ListColumns;
+
+// The player list's commands on the real main window, with the dialogs scripted.
+class PlayerSongWiring : public PlayerSongTest
+{
+protected:
+    Form1 form;
+    int reCalcs = 0;
+
+    void SetUp() override
+    {
+        PlayerSongTest::SetUp();
+        DialogProvider::install(&player.scripted);
+        DeviceCommands::attach(form);
+        new PlayerSongCommands(&form);
+        QObject::connect(form.action(QStringLiteral("reCalc")), &QAction::triggered, [this] { ++reCalcs; });
+        SharedState::instance().PlayerDrive = root;
+    }
+    void TearDown() override
+    {
+        DialogProvider::install(nullptr);
+        PlayerSongTest::TearDown();
+    }
+    QString summary() const { return form.findChild<QLabel *>(QStringLiteral("lblMBinMp3"))->text(); }
+    SongListModel &rows() const { return *form.playerModel(); }
+};
+
+TEST_F(PlayerSongWiring, TheDeviceHookLoadsAndTheMenuItemsReachTheCommands)
+{
+    putSong("song.mp3", QStringLiteral("Music/a.mp3"));
+    putFile(QStringLiteral("Music/A.LRC"));
+    putSong("song.ogg", QStringLiteral("b.ogg"));
+    PlayerDiskControl *control = DeviceCommands::playerDiskControl(form);
+    ASSERT_TRUE(control && control->LoadPlayerSongs);
+    control->LoadPlayerSongs(root);
+
+    ASSERT_EQ(rows().count(), 2);
+    EXPECT_EQ(rows().cell(0, LMusicName), QStringLiteral("月亮代表我的心"));
+    EXPECT_EQ(rows().icon(0), PlayerSongList::LyricIcon);
+    EXPECT_EQ(rows().icon(1), PlayerSongList::SongIcon);
+    EXPECT_FALSE(rows().data(rows().index(0, 0), Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_EQ(summary(), QStringLiteral("共有歌曲 2 个,共 0.03 MB。"));
+    EXPECT_EQ(Form3::current(), nullptr);
+
+    form.action(QStringLiteral("fresh"))->trigger();
+    EXPECT_EQ(rows().count(), 2);
+
+    setFlag("Other", "DelLrc", true);
+    form.ListView3()->selectionModel()->setCurrentIndex(rows().index(0, 0), QItemSelectionModel::ClearAndSelect);
+    player.scripted.confirms.push_back(true);
+    form.action(QStringLiteral("MP3DEL"))->trigger();
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("Music/a.mp3")));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("Music/A.LRC")));
+    EXPECT_EQ(rows().count(), 1);
+    EXPECT_EQ(reCalcs, 1);
+    EXPECT_TRUE(summary().startsWith(QStringLiteral("共有歌曲 1 个")));
+
+    player.scripted.confirms.push_back(true);
+    form.action(QStringLiteral("Delall"))->trigger();
+    EXPECT_EQ(rows().count(), 0);
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("b.ogg")));
+    EXPECT_EQ(reCalcs, 2);
+    EXPECT_TRUE(form.action(QStringLiteral("fresh"))->isEnabled()); // the lock is off again
+    EXPECT_EQ(Form3::current(), nullptr);
+    EXPECT_EQ(summary(), QStringLiteral("共有歌曲 0 个,共 0.00 MB。"));
+}
