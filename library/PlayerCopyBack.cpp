@@ -1,0 +1,50 @@
+#include "library/PlayerCopyBack.h"
+#include "app/ListColumns.h"
+#include "app/SharedState.h"
+#include "app/SongListModel.h"
+#include "library/CopyBackWindow.h"
+#include "library/FileNameCase.h"
+#include "library/PlayerListHost.h"
+
+#include <QFileInfo>
+
+PlayerCopyBack::PlayerCopyBack(const SongListModel &model, PlayerListHost &host, CopyBackWindow &window)
+    : m_model(model), m_host(host), m_window(window)
+{
+}
+
+QString PlayerCopyBack::targetPath(const QString &folder, const QString &fileName)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + fileName : folder + QLatin1Char('/') + fileName;
+}
+
+void PlayerCopyBack::back()
+{
+    using namespace ListColumns;
+    const QString folder = m_host.browseForFolder(QString(), QStringLiteral("  请选择您要将歌曲回传到的文件夹."));
+    if (folder.isEmpty() || m_model.count() == 0)
+        return;
+    SharedState &state = SharedState::instance();
+    m_window.show();
+    m_host.lockControls(true);
+    state.CancelSync = false;
+    // The folder's names are read once; each song copied adds its own.
+    QSet<QString> present = FileNameCase::fileKeys(folder);
+    const int n = m_model.count();
+    for (int i = 0; i < n && !state.CancelSync; ++i) {
+        const QString name = m_model.cell(i, LDirAndFile);
+        const QString key = FileNameCase::key(name);
+        if (name.isEmpty() || present.contains(key))
+            continue;
+        m_window.setFileText(QStringLiteral("正在向指定文件夹回传歌曲文件 ") + name + QStringLiteral(" ..."));
+        m_window.setCommandText(QStringLiteral("执行回传命令 ") + QString::number(i + 1) + QStringLiteral(" 之 ")
+                                + QString::number(m_model.count()));
+        const QString target = targetPath(folder, name);
+        m_window.copy(m_model.cell(i, LDirTemp), target);
+        if (QFileInfo(target).isFile())
+            present.insert(key);
+    }
+    state.CancelSync = false;
+    m_host.lockControls(false);
+    m_window.unload();
+}

@@ -1,0 +1,24 @@
+#pragma once
+#include <QString>
+
+class CopyBackWindow;
+class PlayerListHost;
+class SongListModel;
+
+// "将全部歌曲同步回硬盘...": copies every song of the player list into a folder the user chooses,
+// skipping the names that folder already holds (ignoring case, as the player's disks do).
+class PlayerCopyBack
+{
+public:
+    PlayerCopyBack(const SongListModel &model, PlayerListHost &host, CopyBackWindow &window);
+
+    void back();
+
+    // Where a song of that file name lands in the folder.
+    static QString targetPath(const QString &folder, const QString &fileName);
+
+private:
+    const SongListModel &m_model;
+    PlayerListHost &m_host;
+    CopyBackWindow &m_window;
+};

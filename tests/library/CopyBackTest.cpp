@@ -1,0 +1,150 @@
+#include "PlayerSongTestSupport.h"
+#include "library/CopyBackWindow.h"
+#include "library/PlayerCopyBack.h"
+
+#include <functional>
+
+using namespace ListColumns;
+
+namespace {
+// A progress window that copies for real and records what it was told.
+struct RecordingWindow : CopyBackWindow
+{
+    QStringList events;  // "show", "copy:<target name>", "unload"
+    QString fileText, commandText;
+    std::function<void()> duringCopy;
+
+    void show() override { events << QStringLiteral("show"); }
+    void setFileText(const QString &text) override { fileText = text; }
+    void setCommandText(const QString &text) override { commandText = text; }
+    bool copy(const QString &from, const QString &to) override
+    {
+        events << QStringLiteral("copy:") + QFileInfo(to).fileName();
+        if (duringCopy)
+            duringCopy(); // the cancel button pressed while the copy runs
+        QFile::remove(to);
+        return QFile::copy(from, to);
+    }
+    void unload() override { events << QStringLiteral("unload"); }
+};
+
+class CopyBack : public PlayerSongTest
+{
+protected:
+    PlayerSongList list{playerModel, player, factsFromName};
+    RecordingWindow window;
+    PlayerCopyBack copier{playerModel, player, window};
+    QString target;
+
+    void SetUp() override
+    {
+        PlayerSongTest::SetUp();
+        target = path(QStringLiteral("备份"));
+        QDir().mkpath(target);
+    }
+    // A song on the player whose content tells it apart.
+    void putTagged(const QString &rel, const QByteArray &content)
+    {
+        QFile f(putFile(rel, 0));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+    }
+    QByteArray contentOf(const QString &file) const
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void load()
+    {
+        list.ReloadPlayerSongs(root);
+        player.calls.clear();
+    }
+    void run(const QString &folder)
+    {
+        player.scripted.folders.push_back(folder);
+        copier.back();
+    }
+    QStringList targetNames() const { return QDir(target).entryList(QDir::Files, QDir::Name); }
+};
+} // namespace
+
+TEST_F(CopyBack, SongsLandInTheFolderAndNamesAlreadyThereAreSkippedIgnoringCase)
+{
+    onlyKinds({"TypeMp3", "TypeWav"});
+    putTagged(QStringLiteral("a.mp3"), "player a");
+    putTagged(QStringLiteral("b.mp3"), "player b");
+    putTagged(QStringLiteral("x/a.mp3"), "second a");
+    putTagged(QStringLiteral("c.wav"), "player c");
+    load();
+    ASSERT_EQ(names(), (QStringList{"a.mp3", "b.mp3", "a.mp3", "c.wav"}));
+    {
+        QFile kept(target + QStringLiteral("/B.MP3"));
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+        kept.write("mine");
+    }
+    run(target);
+
+    EXPECT_EQ(targetNames(), (QStringList{"B.MP3", "a.mp3", "c.wav"}));
+    EXPECT_EQ(contentOf(target + QStringLiteral("/a.mp3")), "player a"); // the first in list order
+    EXPECT_EQ(contentOf(target + QStringLiteral("/B.MP3")), "mine");     // not compared, not replaced
+    EXPECT_EQ(window.events, (QStringList{"show", "copy:a.mp3", "copy:c.wav", "unload"}));
+    EXPECT_EQ(window.fileText, QStringLiteral("正在向指定文件夹回传歌曲文件 c.wav ..."));
+    EXPECT_EQ(window.commandText, QStringLiteral("执行回传命令 4 之 4"));
+    EXPECT_EQ(player.steps(), (QStringList{"browse", "lock:1", "lock:0"}));
+    EXPECT_EQ(player.scripted.asked.value(0).title, QStringLiteral("  请选择您要将歌曲回传到的文件夹."));
+    EXPECT_EQ(player.scripted.asked.value(0).folder, QString());
+    EXPECT_EQ(playerModel.count(), 4); // the list is not changed
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("a.mp3")));
+}
+
+TEST_F(CopyBack, AFolderThatHoldsEverySongCopiesNothing)
+{
+    putTagged(QStringLiteral("a.mp3"), "a");
+    putTagged(QStringLiteral("b.ogg"), "b");
+    load();
+    for (const char *name : {"A.mp3", "b.OGG"}) {
+        QFile f(target + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    run(target + QLatin1Char('/')); // a folder given with its closing "/", as a drive root is
+    EXPECT_EQ(window.events, (QStringList{"show", "unload"}));
+    EXPECT_TRUE(window.fileText.isEmpty());
+    EXPECT_TRUE(window.commandText.isEmpty());
+}
+
+TEST_F(CopyBack, CancelDuringTheFirstSongStopsBeforeTheNext)
+{
+    onlyKinds({"TypeMp3"});
+    putTagged(QStringLiteral("1.mp3"), "one");
+    putTagged(QStringLiteral("2.mp3"), "two");
+    putTagged(QStringLiteral("3.mp3"), "three");
+    load();
+    window.duringCopy = [] { SharedState::instance().CancelSync = true; };
+    SharedState::instance().CancelSync = true; // left over from an earlier run: cleared at the start
+    run(target);
+    EXPECT_EQ(targetNames(), QStringList{"1.mp3"});
+    EXPECT_EQ(contentOf(target + QStringLiteral("/1.mp3")), "one");
+    EXPECT_EQ(window.events, (QStringList{"show", "copy:1.mp3", "unload"}));
+    EXPECT_FALSE(SharedState::instance().CancelSync);
+    EXPECT_EQ(player.steps(), (QStringList{"browse", "lock:1", "lock:0"}));
+}
+
+TEST_F(CopyBack, NoFolderOrNoSongsDoNothing)
+{
+    putTagged(QStringLiteral("a.mp3"), "a");
+    load();
+    run(QString()); // the dialog cancelled
+    playerModel.clear();
+    run(target);
+    EXPECT_TRUE(window.events.isEmpty());
+    EXPECT_TRUE(targetNames().isEmpty());
+    EXPECT_EQ(player.steps(), (QStringList{"browse", "browse"}));
+}
+
+TEST(CopyBackTarget, FolderAndNameJoinWithOneSlash)
+{
+    EXPECT_EQ(PlayerCopyBack::targetPath(QStringLiteral("/media/ann/USB/"), QStringLiteral("a.mp3")),
+              QStringLiteral("/media/ann/USB/a.mp3"));
+    EXPECT_EQ(PlayerCopyBack::targetPath(QStringLiteral("/home/ann/音乐"), QStringLiteral("a.mp3")),
+              QStringLiteral("/home/ann/音乐/a.mp3"));
+}
