@@ -11,7 +11,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusUnixFileDescriptor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUuid>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -164,8 +164,25 @@ protected:
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             ASSERT_TRUE(file.resize(16 * 1024 * 1024));
         }
-        const ToolRun mkfs = run(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-L"), QStringLiteral("QMTEST"), m_image}, 30000);
+        // A fresh UUID tells this image from what udev may remember of an earlier one.
+        const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const ToolRun mkfs = run(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-L"), QStringLiteral("QMTEST"),
+                                                               QStringLiteral("-U"), uuid, m_image}, 30000);
         ASSERT_EQ(mkfs.code, 0) << mkfs.output.toStdString();
+
+        // udisksd learns of a device and its file system from udev: where udev gets no kernel
+        // events (a container without its own), there is nothing to test.
+        const ToolRun attach = run(QStringLiteral("losetup"), {QStringLiteral("-f"), QStringLiteral("--show"), m_image});
+        ASSERT_EQ(attach.code, 0) << attach.output.toStdString();
+        m_loopDevice = attach.output.trimmed();
+        const bool seen = eventually([this, uuid] {
+            run(QStringLiteral("udevadm"), {QStringLiteral("settle"), QStringLiteral("--timeout=2")}, 5000);
+            return run(QStringLiteral("udevadm"), {QStringLiteral("info"), QStringLiteral("--query=property"), QStringLiteral("--name=") + m_loopDevice})
+                .output.contains(QStringLiteral("ID_FS_UUID=") + uuid);
+        });
+        if (!seen)
+            GTEST_SKIP() << "the udev daemon here did not see the file system on " << m_loopDevice.toStdString()
+                         << " (no kernel events reach it): udisksd sees no device without them";
 
         qunsetenv("QUAVERMOOR_SYSROOT");
         UDisksTypes::registerTypes();
@@ -257,6 +274,11 @@ protected:
         return objects.value(QDBusObjectPath(object)).contains(FilesystemIface);
     }
 
+    QString loopObject() const
+    {
+        return QStringLiteral("/org/freedesktop/UDisks2/block_devices/") + m_loopDevice.section(QLatin1Char('/'), -1);
+    }
+
     const QString m_udisksd = QStringLiteral("/usr/libexec/udisks2/udisksd");
     const QString m_busName = QStringLiteral("real-udisks-test");
     int m_lock = -1;
@@ -265,6 +287,7 @@ protected:
     bool m_udevDirExisted = true;
     QTemporaryDir m_dir;
     QString m_image;
+    QString m_loopDevice;
     std::unique_ptr<PrivateBus> m_privateBus;
     QProcess m_daemon;
     QDBusConnection m_bus{QString()};
@@ -272,17 +295,9 @@ protected:
 
 TEST_F(RealUdisks, EjectsALoopMountedImage)
 {
-    const int fd = ::open(QFile::encodeName(m_image).constData(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    const QDBusMessage loop = call(QStringLiteral("/org/freedesktop/UDisks2/Manager"), QStringLiteral("org.freedesktop.UDisks2.Manager"),
-                                   QStringLiteral("LoopSetup"), {QVariant::fromValue(QDBusUnixFileDescriptor(fd)), QVariantMap()});
-    ::close(fd);
-    ASSERT_EQ(loop.type(), QDBusMessage::ReplyMessage) << loop.errorMessage().toStdString();
-    const QString loopObject = loop.arguments().constFirst().value<QDBusObjectPath>().path();
-    const QStringList devices = loopDevicesOf(m_image);
-    ASSERT_EQ(devices.size(), 1);
-    const QString devNumber = devNumberOf(devices[0]);
+    const QString devNumber = devNumberOf(m_loopDevice);
     ASSERT_FALSE(devNumber.isEmpty());
+    const QString loopObject = this->loopObject();
     ASSERT_TRUE(eventually([&] { return hasFilesystem(loopObject); })) << "udisksd did not show the image's file system";
 
     const QDBusMessage mounted = call(loopObject, FilesystemIface, QStringLiteral("Mount"), {QVariantMap()});
