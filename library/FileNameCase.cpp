@@ -84,4 +84,15 @@ QSet<QString> fileKeys(const QString &folder, const QString &suffix)
     return keys;
 }
 
+QHash<QString, QString> fileNames(const QString &folder)
+{
+    QHash<QString, QString> names;
+    forEachEntry(withSlash(folder), [&](int dirFd, const QString &entry, const char *raw) {
+        if (isOrdinaryAt(dirFd, raw))
+            names.insert(key(entry), entry);
+        return true;
+    });
+    return names;
+}
+
 } // namespace FileNameCase

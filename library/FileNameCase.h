@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -17,5 +18,7 @@ QString findFile(const QString &folder, const QString &name);
 // The keys of the names of the ordinary files in folder; with a suffix, only the names that
 // end with it (ignoring case). Empty when the folder cannot be read.
 QSet<QString> fileKeys(const QString &folder, const QString &suffix = QString());
+// The ordinary files of folder by key, each with its name as stored.
+QHash<QString, QString> fileNames(const QString &folder);
 
 } // namespace FileNameCase

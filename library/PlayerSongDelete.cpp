@@ -6,6 +6,7 @@
 #include "app/SongListModel.h"
 #include "library/FileNameCase.h"
 #include "library/FileStays.h"
+#include "library/FolderNameIndex.h"
 #include "library/PlayerListHost.h"
 #include "library/PlayerSongList.h"
 #include "library/RowSelection.h"
@@ -30,21 +31,23 @@ PlayerSongDelete::PlayerSongDelete(SongListModel &model, QItemSelectionModel &se
 {
 }
 
-QString PlayerSongDelete::lyricFile(const QString &songPath)
+QString PlayerSongDelete::lyricFile(const QString &songPath, FolderNameIndex *lyrics)
 {
     const int slash = songPath.lastIndexOf(QLatin1Char('/'));
     if (slash < 0)
         return QString();
-    return FileNameCase::findFile(songPath.left(slash + 1), StripExtension(songPath.mid(slash + 1)) + QStringLiteral(".lrc"));
+    const QString folder = songPath.left(slash + 1);
+    const QString name = StripExtension(songPath.mid(slash + 1)) + QStringLiteral(".lrc");
+    return lyrics ? lyrics->find(folder, name) : FileNameCase::findFile(folder, name);
 }
 
-bool PlayerSongDelete::deleteSong(const QString &songPath, bool delLrc)
+bool PlayerSongDelete::deleteSong(const QString &songPath, bool delLrc, FolderNameIndex *lyrics)
 {
     if (songPath.isEmpty())
         return false;
     QFile::remove(songPath);
     if (delLrc) {
-        const QString lyric = lyricFile(songPath);
+        const QString lyric = lyricFile(songPath, lyrics);
         if (!lyric.isEmpty())
             QFile::remove(lyric);
     }
@@ -92,8 +95,9 @@ void PlayerSongDelete::Delall()
     m_host.letEventsRun();
     m_host.lockControls(true);
     QVector<int> gone;
+    FolderNameIndex lyrics; // each folder listed once, not once per song
     for (int row = m_model.count() - 1; row >= 0; --row) {
-        if (deleteSong(m_model.cell(row, ListColumns::LDirTemp), delLrcSetting())) {
+        if (deleteSong(m_model.cell(row, ListColumns::LDirTemp), delLrcSetting(), &lyrics)) {
             gone.append(row);
             continue;
         }

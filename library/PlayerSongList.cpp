@@ -47,15 +47,21 @@ void PlayerSongList::addFolderRows(QVector<QVector<QString>> &&rows)
 
 void PlayerSongList::flushPending()
 {
-    // Runs of rows with the same icon go in together: each insert makes the view lay out again.
-    int i = 0;
-    while (i < m_pending.size()) {
-        const int icon = m_pending[i].icon;
-        QVector<QVector<QString>> run;
-        for (; i < m_pending.size() && m_pending[i].icon == icon; ++i)
-            run.append(std::move(m_pending[i].cells));
-        m_model.appendRows(run, icon);
-    }
+    // One insert for the whole batch, the lyric icons set after it: every insert makes the
+    // view lay out again.
+    if (m_pending.isEmpty())
+        return;
+    const int first = m_model.count();
+    QVector<QVector<QString>> rows;
+    rows.reserve(m_pending.size());
+    for (PendingRow &row : m_pending)
+        rows.append(std::move(row.cells));
+    m_model.appendRows(rows, SongIcon);
+    m_model.beginBulkUpdate();
+    for (int i = 0; i < m_pending.size(); ++i)
+        if (m_pending[i].icon != SongIcon)
+            m_model.setIcon(first + i, m_pending[i].icon);
+    m_model.endBulkUpdate();
     m_pending.clear();
 }
 

@@ -1,4 +1,5 @@
 #include "PlayerSongTestSupport.h"
+#include "library/FolderNameIndex.h"
 #include "library/PlayerSongDelete.h"
 
 using namespace ListColumns;
@@ -139,4 +140,23 @@ TEST_F(PlayerDelete, ASongOnADiskThatIsGoneIsNotTakenAsDeleted)
     EXPECT_FALSE(PlayerSongDelete::deleteSong(QString(), true));
     const QString song = putFile(QStringLiteral("x.mp3"));
     EXPECT_TRUE(PlayerSongDelete::deleteSong(song, true));
+}
+
+TEST_F(PlayerDelete, TheLyricFileIsFoundIgnoringCaseWithOrWithoutTheFolderIndex)
+{
+    putFile(QStringLiteral("l/x.LRC"));
+    putFile(QStringLiteral("l/y.lrc"));
+    putFile(QStringLiteral("l/Y.lrc"));
+    putFile(QStringLiteral("l/w.lrc.bak"));
+    QDir().mkpath(root + QStringLiteral("l/v.lrc")); // a folder, not a lyric file
+    const struct { const char *song, *lyric; } cases[] = {
+        {"x.mp3", "x.LRC"}, {"y.wma", "y.lrc"}, {"Y.wma", "Y.lrc"}, {"w.mp3", ""}, {"v.mp3", ""}, {"z.mp3", ""},
+    };
+    FolderNameIndex index;
+    for (const auto &c : cases) {
+        const QString song = root + QStringLiteral("l/") + QLatin1String(c.song);
+        const QString want = *c.lyric ? root + QStringLiteral("l/") + QLatin1String(c.lyric) : QString();
+        EXPECT_EQ(PlayerSongDelete::lyricFile(song), want) << c.song;
+        EXPECT_EQ(PlayerSongDelete::lyricFile(song, &index), want) << c.song;
+    }
 }
