@@ -11,7 +11,7 @@ public:
     virtual void show() = 0;
     virtual void setFileText(const QString &text) = 0;    // lblFile
     virtual void setCommandText(const QString &text) = 0; // lblNumOfOrder
-    // Copies one file with its progress shown; true when the copy succeeded.
-    virtual bool copy(const QString &from, const QString &to) = 0;
+    // Copies one file with its progress shown; empty on success, else the reason for the user.
+    virtual QString copy(const QString &from, const QString &to) = 0;
     virtual void unload() = 0;
 };

@@ -1,4 +1,5 @@
 #include "library/PlayerCopyBack.h"
+#include "app/DialogProvider.h"
 #include "app/ListColumns.h"
 #include "app/SharedState.h"
 #include "app/SongListModel.h"
@@ -7,6 +8,20 @@
 #include "library/PlayerListHost.h"
 
 #include <QFileInfo>
+
+namespace {
+constexpr int kListedFailures = 20;
+
+// One message for every song that did not arrive, so the user never takes the copy for whole.
+void reportFailures(PlayerListHost &host, const QStringList &failures)
+{
+    QStringList shown = failures.mid(0, kListedFailures);
+    if (failures.size() > kListedFailures)
+        shown << QStringLiteral("…… 共 ") + QString::number(failures.size()) + QStringLiteral(" 首歌曲");
+    host.dialogs().message(host.dialogParent(), QMessageBox::Information, QStringLiteral("回传失败"),
+                           QStringLiteral("以下歌曲未能回传到硬盘:\n") + shown.join(QLatin1Char('\n')));
+}
+} // namespace
 
 PlayerCopyBack::PlayerCopyBack(const SongListModel &model, PlayerListHost &host, CopyBackWindow &window)
     : m_model(model), m_host(host), m_window(window)
@@ -30,6 +45,7 @@ void PlayerCopyBack::back()
     state.CancelSync = false;
     // The folder's names are read once; each song copied adds its own.
     QSet<QString> present = FileNameCase::fileKeys(folder);
+    QStringList failures;
     const int n = m_model.count();
     for (int i = 0; i < n && !state.CancelSync; ++i) {
         const QString name = m_model.cell(i, LDirAndFile);
@@ -40,11 +56,15 @@ void PlayerCopyBack::back()
         m_window.setCommandText(QStringLiteral("执行回传命令 ") + QString::number(i + 1) + QStringLiteral(" 之 ")
                                 + QString::number(m_model.count()));
         const QString target = targetPath(folder, name);
-        m_window.copy(m_model.cell(i, LDirTemp), target);
+        const QString error = m_window.copy(m_model.cell(i, LDirTemp), target);
+        if (!error.isEmpty())
+            failures << name + QStringLiteral(": ") + error;
         if (QFileInfo(target).isFile())
             present.insert(key);
     }
     state.CancelSync = false;
     m_host.lockControls(false);
     m_window.unload();
+    if (!failures.isEmpty())
+        reportFailures(m_host, failures);
 }

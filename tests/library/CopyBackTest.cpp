@@ -17,13 +17,13 @@ struct RecordingWindow : CopyBackWindow
     void show() override { events << QStringLiteral("show"); }
     void setFileText(const QString &text) override { fileText = text; }
     void setCommandText(const QString &text) override { commandText = text; }
-    bool copy(const QString &from, const QString &to) override
+    QString copy(const QString &from, const QString &to) override
     {
         events << QStringLiteral("copy:") + QFileInfo(to).fileName();
         if (duringCopy)
             duringCopy(); // the cancel button pressed while the copy runs
         QFile::remove(to);
-        return QFile::copy(from, to);
+        return QFile::copy(from, to) ? QString() : QStringLiteral("无法复制");
     }
     void unload() override { events << QStringLiteral("unload"); }
 };
@@ -94,6 +94,7 @@ TEST_F(CopyBack, SongsLandInTheFolderAndNamesAlreadyThereAreSkippedIgnoringCase)
     EXPECT_EQ(player.scripted.asked.value(0).title, QStringLiteral("  请选择您要将歌曲回传到的文件夹."));
     EXPECT_EQ(player.scripted.asked.value(0).folder, QString());
     EXPECT_EQ(playerModel.count(), 4); // the list is not changed
+    EXPECT_TRUE(player.scripted.messages.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("a.mp3")));
 }
 
@@ -139,6 +140,21 @@ TEST_F(CopyBack, NoFolderOrNoSongsDoNothing)
     EXPECT_TRUE(window.events.isEmpty());
     EXPECT_TRUE(targetNames().isEmpty());
     EXPECT_EQ(player.steps(), (QStringList{"browse", "browse"}));
+}
+
+TEST_F(CopyBack, SongsThatCouldNotBeCopiedAreToldOnceAtTheEnd)
+{
+    onlyKinds({"TypeMp3"});
+    putTagged(QStringLiteral("1.mp3"), "one");
+    putTagged(QStringLiteral("2.mp3"), "two");
+    putTagged(QStringLiteral("3.mp3"), "three");
+    load();
+    QFile::remove(root + QStringLiteral("2.mp3")); // gone from the player since it was listed
+    window.duringCopy = [this] { EXPECT_TRUE(player.scripted.messages.isEmpty()); };
+    run(target);
+    EXPECT_EQ(targetNames(), (QStringList{"1.mp3", "3.mp3"}));
+    EXPECT_EQ(window.events.last(), QStringLiteral("unload"));
+    EXPECT_EQ(player.scripted.messages, QStringList{QStringLiteral("回传失败|以下歌曲未能回传到硬盘:\n2.mp3: 无法复制")});
 }
 
 TEST(CopyBackTarget, FolderAndNameJoinWithOneSlash)
