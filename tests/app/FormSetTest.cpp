@@ -1,9 +1,11 @@
 #include "FrameTestSupport.h"
 #include "ScriptedDialogs.h"
+#include "UrlCatcher.h"
 #include "app/Form1.h"
 #include "app/FormSet.h"
 #include "app/FormSetCommands.h"
 #include "app/FormSetLogic.h"
+#include "app/FrameCommands.h"
 #include "app/Twips.h"
 #include "app/frmOpenDrive.h"
 #include "controls/CheckMark.h"
@@ -575,6 +577,18 @@ TEST(FormSetCommandsTest, MenuItemsAndToolbarKeyOpenTheRightPage)
     });
     form.ToolbarButtonClick(8, QStringLiteral("changedir"));
     EXPECT_EQ(front, 1);
+
+    // After the player was forgotten the destination chooser cannot be opened.
+    form.label(QStringLiteral("Labelpanfu"))->setText(QStringLiteral("播放器未设置"));
+    bool enabled = true;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<FormSet *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        enabled = d->findChild<QPushButton *>(QStringLiteral("cmdSelfdir"))->isEnabled();
+        d->reject();
+    });
+    form.action(QStringLiteral("MNU_SET"))->trigger();
+    EXPECT_FALSE(enabled);
     // Closed and gone: shut-down finds no settings window to unload.
     EXPECT_EQ(form.findChild<FormSet *>(), nullptr);
 }
@@ -647,4 +661,18 @@ TEST(FormSetLook, ChooserTextsFit)
         EXPECT_EQ(clipped(w), std::string()) << w->objectName().toStdString();
     QTest::qWait(200);
     chooser.grab().save(QStringLiteral(QM_BINARY_DIR "/frmOpenDrive.png"));
+}
+
+TEST(FormSetDialog, FixedWindowAndHelpButton)
+{
+    SettingsFixture settings;
+    UrlCatcher catcher;
+    FormSet d;
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("设置与配置"));
+    EXPECT_FALSE(d.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(d.minimumSize(), d.maximumSize());
+    click(d, "isButton3");
+    EXPECT_EQ(catcher.urls, QList<QUrl>{FrameCommands::helpFileUrl()});
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_FALSE(d.isVisible());
 }
