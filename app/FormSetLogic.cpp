@@ -102,7 +102,9 @@ bool FormSetLogic::save(const Writer &write) const
     put("MusicTrans", str("selfDir"), SelfDir);
     put("Other", str("NoSubDir"), flagText(NoSubDir == 1));
     put("Other", str("MusicPlay"), flagText(MusicPlay == 1));
-    SharedState::instance().ContinuousPlay = MusicPlay == 1;
+    // A save that did not reach the file leaves the running program as it was too.
+    if (ok)
+        SharedState::instance().ContinuousPlay = MusicPlay == 1;
     return ok;
 }
 

@@ -39,7 +39,7 @@ public:
     // Fills every member from the settings file.
     void load();
     // Writes every member in the dialog's order, then sets ContinuousPlay. False when a key
-    // could not be written (every key is still tried).
+    // could not be written (every key is still tried, ContinuousPlay is left alone).
     bool save(const Writer &write) const;
     bool save() const;
 

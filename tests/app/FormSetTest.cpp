@@ -484,6 +484,7 @@ TEST(FormSetDialog, AFileThatCannotBeWrittenIsReportedAndTheDialogStays)
     SettingsFixture settings;
     ScriptedDialogs dialogs;
     FormSet d;
+    mark(d, "CheckMarkMusicplay")->setChecked(1);
     Settings::setFilePath(settings.dir() + QStringLiteral("/missing/QuavermoorSet.ini"));
     d.show();
     click(d, "isButton1");
@@ -491,6 +492,7 @@ TEST(FormSetDialog, AFileThatCannotBeWrittenIsReportedAndTheDialogStays)
     EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("出现错误"));
     EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("/missing/QuavermoorSet.ini")));
     EXPECT_TRUE(d.isVisible());
+    EXPECT_FALSE(SharedState::instance().ContinuousPlay);
 }
 
 TEST(FormSetDialog, BrowsingForTheLyricFolder)
