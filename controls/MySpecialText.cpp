@@ -1,4 +1,5 @@
 #include "controls/MySpecialText.h"
+#include "app/Fonts.h"
 #include "app/Twips.h"
 #include "controls/PropertyBag.h"
 #include "controls/TranslateColor.h"
@@ -17,6 +18,8 @@ constexpr unsigned WindowText = 0x80000008u;
 MySpecialText::MySpecialText(QWidget *parent)
     : QWidget(parent), m_label(new QLabel(QStringLiteral("输入的信息"), this)), m_text(new QLineEdit(DefaultText, this))
 {
+    // The design's face, 宋体 9 pt, which the design places are measured for.
+    setFont(SongFont(9));
     m_label->setObjectName(QStringLiteral("Label1"));
     m_label->setAttribute(Qt::WA_TranslucentBackground);
     m_label->setGeometry(Twips::rect(30, 60, 975, 195));

@@ -57,3 +57,15 @@ TEST(MySpecialText, ResizingLeavesTheConstituentsWhereTheyAre)
     const QColor line = shown.pixelColor(Twips::toPx(2000), Twips::toPx(240));
     EXPECT_EQ(line, t.palette().color(QPalette::Text));
 }
+
+TEST(MySpecialText, CaptionAndTextAreShownWhole)
+{
+    MySpecialText t;
+    t.show();
+    EXPECT_LE(t.Label1()->fontMetrics().horizontalAdvance(t.Caption()), t.Label1()->width());
+    EXPECT_LE(t.Label1()->fontMetrics().height(), t.Label1()->height());
+    EXPECT_LE(t.Text1()->fontMetrics().height(), t.Text1()->height());
+    const QString dir = qEnvironmentVariable("QM_SHOT_DIR");
+    if (!dir.isEmpty())
+        t.grab().scaled(t.size() * 3).save(dir + QStringLiteral("/MySpecialText.png"));
+}

@@ -6,6 +6,7 @@
 #include "app/SongListModel.h"
 #include "app/ScriptedDialogs.h"
 #include "common/TestPaths.h"
+#include "Form2TextFit.h"
 #include "songinfo/Form2.h"
 #include "songinfo/SongInfoCommands.h"
 #include "songinfo/SongInfoEditor.h"
@@ -265,4 +266,15 @@ TEST_F(Form2Test, ContextMenusOpenTheEditorForTheCurrentRow)
     window.action(QStringLiteral("Checkthemp3inmp3"))->trigger();
     EXPECT_FALSE(SharedState::instance().EditFromLocalList);
     EXPECT_EQ(seen, (QStringList{"后来|/", "后来|否"}));
+}
+
+TEST_F(Form2Test, EveryCaptionIsShownWhole)
+{
+    const QString song = copy(QStringLiteral("song.aac"), QStringLiteral("青花瓷.aac"));
+    player.appendRows({rowFor(song, QStringLiteral("AAC"), PlayerCount)});
+    Form2 f(TagLibrary::instance());
+    f.fill(player, 0, false);
+    expectTextsFit(f, QStringLiteral("Form2.png"));
+    // The longest format text fits its box.
+    EXPECT_LE(f.TextCode()->fontMetrics().horizontalAdvance(f.TextCode()->text()), f.TextCode()->width() - 4);
 }

@@ -7,7 +7,6 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
-#include <QUrlQuery>
 
 // A real HTTP server on 127.0.0.1 that answers every request with the canned reply and
 // records what it was asked.
@@ -29,12 +28,19 @@ public:
         });
     }
     QString address() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
-    // The decoded value of a query item of the last request.
+    // A query item of the last request, decoded as a web server decodes a form ("+" is a blank).
     QString lastValue(const QString &key) const
     {
         if (requests.isEmpty())
             return QString();
-        return QUrlQuery(requests.last()).queryItemValue(key, QUrl::FullyDecoded);
+        const QByteArray query = requests.last().query(QUrl::FullyEncoded).toLatin1();
+        for (const QByteArray &item : query.split('&')) {
+            const qsizetype eq = item.indexOf('=');
+            QByteArray name = item.left(eq), value = eq < 0 ? QByteArray() : item.mid(eq + 1);
+            if (QString::fromUtf8(QByteArray::fromPercentEncoding(name.replace('+', ' '))) == key)
+                return QString::fromUtf8(QByteArray::fromPercentEncoding(value.replace('+', ' ')));
+        }
+        return QStringLiteral("<absent>");
     }
 
 private:
