@@ -41,7 +41,6 @@ Form2::Form2(TagLibrary &tags, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("歌曲文件信息编辑器"));
-    setAttribute(Qt::WA_DeleteOnClose, false);
     setFixedSize(580, 470);
 
     auto *intro = new QLabel(QStringLiteral(" 在这里您可以查看您选择的歌曲的附加信息,也可以自己修改它。部分文件可能无法修改其Tag,请确认其未被设置为只读或文件未被使用。"), this);
