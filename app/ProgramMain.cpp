@@ -5,6 +5,7 @@
 #include "app/StartUp.h"
 #include "device/DeviceCommands.h"
 #include "library/LocalListCommands.h"
+#include "songinfo/SongInfoCommands.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -33,6 +34,7 @@ int start(std::unique_ptr<Form1> &window)
     DeviceCommands::attach(*form);
     FormSetCommands::attach(*form);
     new LocalListCommands(form.get());
+    SongInfoCommands::attach(*form);
     if (!StartUp::FormLoad(*form))
         return 1;
     window = std::move(form);
