@@ -108,7 +108,8 @@ void Form6::BTcancel_Click()
 
 void Form6::closeEvent(QCloseEvent *event)
 {
-    if (m_unloading) {
+    // Only the user's close box is turned into a cancel; the program quitting may close it.
+    if (m_unloading || !event->spontaneous()) {
         event->accept();
         return;
     }

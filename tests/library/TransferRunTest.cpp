@@ -242,4 +242,27 @@ INSTANTIATE_TEST_SUITE_P(Settings, LyricTest,
                                            LyricCase{true, false, false, ""},
                                            LyricCase{false, true, true, ""}));
 
+TEST(TransferWindow, CancelAsksTheLoopToStopAndANewShowingStartsFresh)
+{
+    SharedState::reset();
+    Form6 *w = Form6::showWindow();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("正在同步..."));
+    EXPECT_EQ(w->PBar()->Theme(), 5);
+    EXPECT_EQ(w->PBar()->TextStyle(), 3);
+    EXPECT_EQ(w->PBar()->Text(), QStringLiteral("同步进行中..."));
+    EXPECT_EQ(Form6::showWindow(), w);
+    w->BTcancel()->click();
+    EXPECT_TRUE(SharedState::instance().CancelSync);
+    EXPECT_FALSE(w->BTcancel()->isEnabled());
+    EXPECT_EQ(w->Label1()->text(), QStringLiteral("正在为您取消同步任务,请稍侯..."));
+    EXPECT_EQ(w->lblNumOfOrder()->text(), QStringLiteral("正在传输时无法终止,请耐心等待当前歌曲传输完毕..."));
+    Form6::unload();
+    EXPECT_EQ(Form6::current(), nullptr);
+    Form6 *again = Form6::showWindow();
+    EXPECT_TRUE(again->BTcancel()->isEnabled());
+    EXPECT_EQ(again->Label1()->text(), QStringLiteral("Quavermoor正在为您同步歌曲,请耐心等待..."));
+    Form6::unload();
+    SharedState::reset();
+}
+
 } // namespace
