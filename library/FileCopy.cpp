@@ -152,8 +152,9 @@ FileCopy::Result FileCopy::copy(const QString &from, const QString &to, const Pr
                 kernelCopy = false;
                 continue;
             }
+            // The kernel copy does not say which side failed; the removable disk is the likely one.
             if (n < 0)
-                return fail(errno, errno != ENOSPC && errno != EDQUOT && errno != EFBIG && errno != EROFS);
+                return fail(errno, false);
         } else {
             if (buffer.empty())
                 buffer.resize(size_t(ChunkBytes));
