@@ -4,6 +4,7 @@
 #include "app/StartUp.h"
 #include "device/DeviceCommands.h"
 #include "library/LocalListCommands.h"
+#include "playback/PreviewCommands.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -31,6 +32,7 @@ int start(std::unique_ptr<Form1> &window)
     FrameCommands::attach(*form);
     DeviceCommands::attach(*form);
     new LocalListCommands(form.get());
+    new PreviewCommands(form.get());
     if (!StartUp::FormLoad(*form))
         return 1;
     window = std::move(form);
