@@ -105,7 +105,7 @@ bool AudioDecoder::openCodec()
     }
     if (m_codec->sample_rate <= 0)
         return false;
-    AVChannelLayout inLayout;
+    AVChannelLayout inLayout{};
     if (m_codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || m_codec->ch_layout.nb_channels <= 0)
         av_channel_layout_default(&inLayout, std::max(1, m_codec->ch_layout.nb_channels));
     else
