@@ -347,7 +347,6 @@ void SeekSlider::placeValueTip()
     const QPoint corner = mapToGlobal(QPoint(0, 0));
     m_tip->setGeometry(QRect(geometryNow().tipPosition(corner, m_left, m_top, label), SliderGeometry::tipSize(label)));
     m_tip->show();
-    m_tip->raise();
 }
 
 void SeekSlider::closeTip()
