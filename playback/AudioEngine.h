@@ -53,6 +53,8 @@ public:
 
 private:
     AudioEngine() = default;
+    // The device's callback must not outlive the stream table.
+    ~AudioEngine() { BASS_Free(); }
     std::shared_ptr<AudioStream> stream(uint32_t handle) const;
     static void feed(void *engine, uint8_t *out, int bytes);
 
