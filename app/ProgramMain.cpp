@@ -1,5 +1,6 @@
 #include "app/ProgramMain.h"
 #include "app/Form1.h"
+#include "app/FormSetCommands.h"
 #include "app/FrameCommands.h"
 #include "app/StartUp.h"
 #include "device/DeviceCommands.h"
@@ -31,6 +32,7 @@ int start(std::unique_ptr<Form1> &window)
     // Each subsystem connects its commands to the window here.
     FrameCommands::attach(*form);
     DeviceCommands::attach(*form);
+    FormSetCommands::attach(*form);
     new LocalListCommands(form.get());
     new PreviewCommands(form.get());
     if (!StartUp::FormLoad(*form))
