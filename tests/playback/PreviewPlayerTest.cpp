@@ -267,3 +267,22 @@ TEST_F(Preview, SeekAndPositionDisplay)
     player.Stop();
     EXPECT_EQ(panel.time, QStringLiteral("00:00/03:20"));
 }
+
+// A pause before any song exists resumes nothing: the next play opens and shows the selected
+// row. A play with no row selected opens nothing.
+TEST_F(Preview, PauseBeforeAnySongAndPlayWithoutSelection)
+{
+    addSong(list, fixturePath(QStringLiteral("song.ogg")), QStringLiteral("后来"), QStringLiteral("刘若英"));
+    addSong(list, fixturePath(QStringLiteral("song.wav")), QStringLiteral("小城故事"), QStringLiteral("邓丽君"));
+    player.Play(-1);
+    EXPECT_EQ(player.PreviewChannel(), 0u);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+
+    player.Pause();
+    EXPECT_TRUE(player.PreviewPaused());
+    player.Play(1);
+    EXPECT_NE(player.PreviewChannel(), 0u);
+    EXPECT_FALSE(player.PreviewPaused());
+    EXPECT_EQ(state.PreviewIndex, 2);
+    EXPECT_EQ(panel.song, QStringLiteral("邓丽君 - 小城故事"));
+}
