@@ -6,6 +6,7 @@
 #include "device/DeviceCommands.h"
 #include "library/LocalListCommands.h"
 #include "playback/PreviewCommands.h"
+#include "songinfo/SongInfoCommands.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -35,6 +36,7 @@ int start(std::unique_ptr<Form1> &window)
     FormSetCommands::attach(*form);
     new LocalListCommands(form.get());
     new PreviewCommands(form.get());
+    SongInfoCommands::attach(*form);
     if (!StartUp::FormLoad(*form))
         return 1;
     window = std::move(form);
