@@ -146,5 +146,6 @@ int64_t AudioStream::positionFrames() const
 void AudioStream::setPositionFrames(int64_t frame)
 {
     std::lock_guard lock(m_mutex);
-    seekLocked(std::min(frame, m_length));
+    // A song whose headers give no length can still be sought; its end is found by decoding.
+    seekLocked(m_length > 0 ? std::min(frame, m_length) : frame);
 }
