@@ -1,10 +1,13 @@
 #include "app/ProgramMain.h"
 #include "app/Form1.h"
+#include "app/FormSetCommands.h"
 #include "app/FrameCommands.h"
 #include "app/StartUp.h"
 #include "device/DeviceCommands.h"
 #include "library/LocalListCommands.h"
 #include "library/OrderCommands.h"
+#include "playback/PreviewCommands.h"
+#include "songinfo/SongInfoCommands.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -31,8 +34,11 @@ int start(std::unique_ptr<Form1> &window)
     // Each subsystem connects its commands to the window here.
     FrameCommands::attach(*form);
     DeviceCommands::attach(*form);
+    FormSetCommands::attach(*form);
     new LocalListCommands(form.get());
     new OrderCommands(form.get());
+    new PreviewCommands(form.get());
+    SongInfoCommands::attach(*form);
     if (!StartUp::FormLoad(*form))
         return 1;
     window = std::move(form);

@@ -28,7 +28,10 @@ public:
                        {QStringLiteral("--config-file=") + config, QStringLiteral("--print-address"), QStringLiteral("--nofork")});
         if (!m_daemon.waitForStarted(5000))
             return;
-        while (m_address.isEmpty() && m_daemon.waitForReadyRead(5000))
+        // The address may arrive in pieces: only a whole line is the address.
+        while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(5000)) {
+        }
+        if (m_daemon.canReadLine())
             m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
         m_previous = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_address.toUtf8());

@@ -1,0 +1,16 @@
+#pragma once
+#include <QString>
+
+// The lyric file that belongs beside a song: the song's own file name with its extension
+// replaced, in the song's own folder.
+namespace LyricFile {
+
+// The song's folder, "/", the song's file name without its last "." and what follows, then
+// extension. Only the file name loses its extension, so a dot in a folder name never moves the
+// lyric out of the song's folder. Empty for a path without a file name.
+QString besideSong(const QString &songPath, const QString &extension);
+
+// Whether a file named like the song with ".lrc", in any mix of letter case, lies beside it.
+bool existsBeside(const QString &songPath);
+
+} // namespace LyricFile

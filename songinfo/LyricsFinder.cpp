@@ -1,0 +1,73 @@
+#include "songinfo/LyricsFinder.h"
+#include "app/ListColumns.h"
+#include "app/SongListModel.h"
+#include "songinfo/LyricFile.h"
+#include "songinfo/LyricsFinderView.h"
+#include "songinfo/LyricsLibrary.h"
+
+LyricsFinder::LyricsFinder(LyricsLibrary &library, LyricsFinderView &view) : m_library(library), m_view(view) {}
+
+void LyricsFinder::setPlayerRow(SongListModel *model, int row)
+{
+    m_model = model;
+    m_row = row;
+}
+
+int LyricsFinder::iconFor(const QString &fileName)
+{
+    return fileName.right(3).toUpper() == QLatin1String("LRC") ? 1 : 2;
+}
+
+QString LyricsFinder::addressFor(const QString &link, const QString &fileName)
+{
+    return link.left(link.lastIndexOf(QLatin1Char('/')) + 1) + fileName;
+}
+
+void LyricsFinder::search(const QString &titleBox, const QString &artistBox)
+{
+    m_view.setSearchEnabled(false);
+    m_view.clearRows();
+    const QString artist = artistBox.trimmed();
+    const QString title = titleBox.trimmed();
+    m_view.setStatus(QStringLiteral("正在服务器上寻找匹配的歌词..."));
+    const int n = qint16(m_library.GetLyricsCount(title, artist));
+    m_view.setStatus(QStringLiteral("正在列表符合条件的歌词文件..."));
+    for (int i = 1; i <= n - 1; ++i) {
+        LyricRow row;
+        row.number = QString::number(i);
+        row.fileName = m_library.GetLyricFileName(i);
+        row.icon = iconFor(row.fileName);
+        row.artist = m_library.GetLyricArtist(i);
+        row.title = m_library.GetLyricTitle(i);
+        row.address = addressFor(m_library.GetLyricLink(i), row.fileName);
+        m_view.addRow(row);
+    }
+    // A search that never reached an answer is not "nothing found".
+    if (n < 1 && !m_library.lastError().isEmpty())
+        m_view.setStatus(QStringLiteral("抱歉！搜索歌词失败：%1。").arg(m_library.lastError()));
+    else
+        m_view.setStatus(QStringLiteral("共找到 %1 个匹配歌词。").arg(n < 1 ? 0 : n - 1));
+    m_view.setSearchEnabled(true);
+}
+
+void LyricsFinder::download(const QString &titleBox)
+{
+    if (titleBox.isEmpty() || m_view.rowCount() == 0)
+        return;
+    const QString number = m_view.selectedNumber();
+    if (number.isEmpty())
+        return;
+    m_view.setDownloadEnabled(false);
+    const QString song = m_model && m_row >= 0 && m_row < m_model->count()
+                             ? m_model->cell(m_row, ListColumns::LDirTemp)
+                             : QString();
+    // The name comes from the song's own file name only, never from the server.
+    const QString target = LyricFile::besideSong(song, QStringLiteral(".LRC"));
+    if (target.isEmpty() || m_library.SaveLyricSelf(qint16(number.toShort()), target) == 0) {
+        m_view.setStatus(QStringLiteral("抱歉！匹配歌词失败。"));
+        m_view.setDownloadEnabled(true);
+        return;
+    }
+    m_model->setIcon(m_row, LyricIcon);
+    m_view.unload();
+}

@@ -1,0 +1,62 @@
+#include "songinfo/SongInfoCommands.h"
+#include "app/Form1.h"
+#include "app/ListColumns.h"
+#include "app/SongListModel.h"
+#include "controls/FlatTextBox.h"
+#include "library/RowSelection.h"
+#include "songinfo/Form2.h"
+#include "songinfo/LyricsLibrary.h"
+#include "songinfo/TagLibrary.h"
+#include "songinfo/frmLYC.h"
+
+#include <QAction>
+#include <QTreeView>
+#include <memory>
+
+namespace SongInfoCommands {
+
+void openEditor(SongListModel &model, int row, bool fromLocalList, QWidget *parent)
+{
+    Form2 form(TagLibrary::instance(), parent);
+    form.fill(model, row, fromLocalList);
+    form.exec();
+}
+
+void openLyricsFinder(SongListModel &playerModel, int row, LyricsLibrary &library, QWidget *parent)
+{
+    frmLYC form(library, parent);
+    form.setPlayerRow(&playerModel, row);
+    form.TxtMusicname()->setText(playerModel.cell(row, ListColumns::LMusicName));
+    form.TxtArtistName()->setText(playerModel.cell(row, ListColumns::LArtist));
+    form.exec();
+}
+
+void attach(Form1 &window)
+{
+    Form1 *w = &window;
+    const auto rowOf = [](QTreeView *view) {
+        return view->selectionModel() ? RowSelection::currentRow(*view->selectionModel()) : -1;
+    };
+    if (QAction *a = window.action(QStringLiteral("checkthefile")))
+        QObject::connect(a, &QAction::triggered, w, [w, rowOf] {
+            const int row = rowOf(w->ListView1());
+            if (row >= 0 && row < w->localModel()->count())
+                openEditor(*w->localModel(), row, true, w);
+        });
+    if (QAction *a = window.action(QStringLiteral("Checkthemp3inmp3")))
+        QObject::connect(a, &QAction::triggered, w, [w, rowOf] {
+            const int row = rowOf(w->ListView3());
+            if (row >= 0 && row < w->playerModel()->count())
+                openEditor(*w->playerModel(), row, false, w);
+        });
+    if (QAction *a = window.action(QStringLiteral("LRCget"))) {
+        auto library = std::make_shared<LyricsLibrary>();
+        QObject::connect(a, &QAction::triggered, w, [w, rowOf, library] {
+            const int row = rowOf(w->ListView3());
+            if (row >= 0 && row < w->playerModel()->count())
+                openLyricsFinder(*w->playerModel(), row, *library, w);
+        });
+    }
+}
+
+} // namespace SongInfoCommands
