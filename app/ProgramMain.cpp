@@ -5,7 +5,9 @@
 #include "app/StartUp.h"
 #include "device/DeviceCommands.h"
 #include "library/LocalListCommands.h"
+#include "library/OrderCommands.h"
 #include "library/PlayerSongCommands.h"
+#include "playback/PreviewCommands.h"
 #include "songinfo/SongInfoCommands.h"
 
 #include <QCoreApplication>
@@ -35,6 +37,8 @@ int start(std::unique_ptr<Form1> &window)
     DeviceCommands::attach(*form);
     FormSetCommands::attach(*form);
     new LocalListCommands(form.get());
+    new OrderCommands(form.get());
+    new PreviewCommands(form.get());
     new PlayerSongCommands(form.get());
     SongInfoCommands::attach(*form);
     if (!StartUp::FormLoad(*form))

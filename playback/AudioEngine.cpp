@@ -1,20 +1,24 @@
 #include "playback/AudioEngine.h"
+#include "playback/AudioDecoder.h"
+#include "playback/AudioStream.h"
 
 #include <SDL.h>
 #include <cstring>
-
-namespace {
-// Until a stream plays, the device is fed silence.
-void silence(void *, Uint8 *stream, int len)
-{
-    std::memset(stream, 0, size_t(len));
-}
-} // namespace
+#include <vector>
 
 AudioEngine &AudioEngine::instance()
 {
     static AudioEngine engine;
     return engine;
+}
+
+void AudioEngine::feed(void *engine, uint8_t *out, int bytes)
+{
+    std::memset(out, 0, size_t(bytes));
+    auto *self = static_cast<AudioEngine *>(engine);
+    std::lock_guard lock(self->m_streamsMutex);
+    for (auto &entry : self->m_streams)
+        entry.second->mixInto(reinterpret_cast<int16_t *>(out), bytes / AudioDecoder::FrameBytes);
 }
 
 bool AudioEngine::BASS_Init(int device, int frequency)
@@ -29,15 +33,18 @@ bool AudioEngine::BASS_Init(int device, int frequency)
     SDL_zero(want);
     want.freq = frequency;
     want.format = AUDIO_S16SYS;
-    want.channels = 2;
+    want.channels = AudioDecoder::Channels;
     want.samples = 2048;
-    want.callback = silence;
+    want.callback = feed;
+    want.userdata = this;
     SDL_AudioSpec have;
     SDL_zero(have);
     const char *name = nullptr;
     if (device >= 0 && device < SDL_GetNumAudioDevices(0))
         name = SDL_GetAudioDeviceName(device, 0);
-    m_device = SDL_OpenAudioDevice(name, 0, &want, &have, SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    // No changes allowed: SDL converts to whatever the hardware takes, so the callback always
+    // gets the engine's own form.
+    m_device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
     if (m_device == 0) {
         m_lastError = QString::fromUtf8(SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -45,6 +52,7 @@ bool AudioEngine::BASS_Init(int device, int frequency)
     }
     m_frequency = have.freq;
     m_channels = have.channels;
+    SDL_PauseAudioDevice(m_device, 0);
     return true;
 }
 
@@ -55,4 +63,111 @@ void AudioEngine::BASS_Free()
     SDL_CloseAudioDevice(m_device);
     m_device = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    std::map<uint32_t, std::shared_ptr<AudioStream>> streams;
+    {
+        std::lock_guard lock(m_streamsMutex);
+        streams.swap(m_streams);
+    }
+}
+
+std::shared_ptr<AudioStream> AudioEngine::stream(uint32_t handle) const
+{
+    std::lock_guard lock(m_streamsMutex);
+    const auto it = m_streams.find(handle);
+    return it == m_streams.end() ? nullptr : it->second;
+}
+
+uint32_t AudioEngine::BASS_StreamCreateFile(bool memory, const QString &file, uint64_t, uint64_t, uint32_t)
+{
+    if (!m_device || memory)
+        return 0;
+    auto decoder = std::make_unique<AudioDecoder>();
+    if (!decoder->open(file))
+        return 0;
+    auto created = std::make_shared<AudioStream>(std::move(decoder));
+    std::lock_guard lock(m_streamsMutex);
+    const uint32_t handle = m_nextHandle++;
+    if (m_nextHandle == 0)
+        m_nextHandle = 0x10000;
+    m_streams.emplace(handle, std::move(created));
+    return handle;
+}
+
+bool AudioEngine::BASS_StreamFree(uint32_t handle)
+{
+    std::shared_ptr<AudioStream> freed;
+    {
+        std::lock_guard lock(m_streamsMutex);
+        const auto it = m_streams.find(handle);
+        if (it == m_streams.end())
+            return false;
+        freed = std::move(it->second);
+        m_streams.erase(it);
+    }
+    return true; // the stream ends its thread here, outside the table's lock
+}
+
+bool AudioEngine::BASS_ChannelPlay(uint32_t handle, bool restart)
+{
+    const auto s = stream(handle);
+    if (!s)
+        return false;
+    s->play(restart);
+    return true;
+}
+
+bool AudioEngine::BASS_ChannelPause(uint32_t handle)
+{
+    const auto s = stream(handle);
+    return s && s->pause();
+}
+
+bool AudioEngine::BASS_ChannelStop(uint32_t handle)
+{
+    const auto s = stream(handle);
+    if (!s)
+        return false;
+    s->stop();
+    return true;
+}
+
+int AudioEngine::BASS_ChannelIsActive(uint32_t handle)
+{
+    const auto s = stream(handle);
+    return s ? int(s->state()) : BASS_ACTIVE_STOPPED;
+}
+
+int64_t AudioEngine::BASS_ChannelGetLength(uint32_t handle)
+{
+    const auto s = stream(handle);
+    return s ? s->lengthFrames() * AudioDecoder::FrameBytes : 0;
+}
+
+int64_t AudioEngine::BASS_ChannelGetPosition(uint32_t handle)
+{
+    const auto s = stream(handle);
+    return s ? s->positionFrames() * AudioDecoder::FrameBytes : 0;
+}
+
+bool AudioEngine::BASS_ChannelSetPosition(uint32_t handle, int64_t bytes)
+{
+    const auto s = stream(handle);
+    if (!s || bytes < 0)
+        return false;
+    s->setPositionFrames(bytes / AudioDecoder::FrameBytes);
+    return true;
+}
+
+double AudioEngine::BASS_ChannelBytes2Seconds(uint32_t handle, int64_t bytes)
+{
+    if (!stream(handle))
+        return 0;
+    return double(bytes / AudioDecoder::FrameBytes) / AudioDecoder::Rate;
+}
+
+int64_t AudioEngine::BASS_ChannelSeconds2Bytes(uint32_t handle, double seconds)
+{
+    if (!stream(handle) || seconds <= 0)
+        return 0;
+    return int64_t(seconds * AudioDecoder::Rate) * AudioDecoder::FrameBytes;
 }

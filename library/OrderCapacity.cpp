@@ -1,0 +1,123 @@
+#include "library/OrderCapacity.h"
+#include "app/Helpers.h"
+#include "app/ListColumns.h"
+#include "app/SharedState.h"
+#include "app/SongListModel.h"
+#include "controls/ProgressBar.h"
+#include "device/PlayerInfo.h"
+
+#include <QFileInfo>
+#include <QLabel>
+
+using namespace ListColumns;
+
+OrderCapacity::OrderCapacity(SongListModel &orders, OrderDisplays displays)
+    : m_orders(orders), m_displays(std::move(displays))
+{
+}
+
+QString OrderCapacity::JudgeOrderRow(const QString &name, double sizeToCount, double sizeOri, QString &dest,
+                                     Pass &pass)
+{
+    SharedState &state = SharedState::instance();
+    if (!pass.names.contains(state.PlayerDrive, name))
+        state.PendingBytes += sizeToCount;
+    pass.rule.resolve(state.PlayerDrive, dest, &pass.names);
+    if (pass.names.contains(dest, name))
+        return OrderStatus::Exists;
+    if (state.PlayerFreeBytes > state.PendingBytes)
+        return OrderStatus::Ready;
+    state.PendingBytes -= sizeOri;
+    return OrderStatus::NoFit;
+}
+
+void OrderCapacity::MatchOrderToCapacity()
+{
+    SharedState &state = SharedState::instance();
+    state.PlayerUsedBytes = state.PlayerTotalBytes - state.PlayerFreeBytes;
+    state.PendingBytes = 0;
+    QString dest;
+    Pass pass;
+    m_orders.beginBulkUpdate();
+    for (int row = 0; row < m_orders.count(); ++row) {
+        const double sizeOri = leadingNumber(m_orders.cell(row, OSizeOri));
+        // A source that has gone counts with the size it had when it was added.
+        const QFileInfo source(m_orders.cell(row, ODir));
+        const double current = source.isFile() ? double(source.size()) : sizeOri;
+        m_orders.setCell(row, OOrderName, JudgeOrderRow(m_orders.cell(row, ODirAndFile), current, sizeOri, dest, pass));
+    }
+    m_orders.endBulkUpdate();
+    int ready = 0;
+    const double bytes = readyBytes(&ready);
+    state.PlayerUsedBytes += bytes;
+    ShowMatchRatio();
+    showSummary(m_orders.count(), ready, bytes, DotEnding);
+}
+
+void OrderCapacity::ShowMatchRatio()
+{
+    const SharedState &state = SharedState::instance();
+    QString percent = QStringLiteral("100%");
+    double value = 100;
+    // A disk that reports no size reads as full, as the other writers of the bar show it.
+    if (state.PlayerTotalBytes != 0) {
+        const double ratio = state.PlayerUsedBytes / state.PlayerTotalBytes * 100;
+        value = PlayerInfo::roundHalfEven(ratio);
+        percent = QString::number(ratio, 'f', 2) + QLatin1Char('%');
+    }
+    if (m_displays.matchBar)
+        m_displays.matchBar->setValue(value);
+    if (m_displays.signReady)
+        m_displays.signReady->setText(QStringLiteral("音乐文件与容量匹配(") + percent + QLatin1Char(')'));
+}
+
+void OrderCapacity::ShowOrderSummary(const QString &ending)
+{
+    int ready = 0;
+    const double bytes = readyBytes(&ready);
+    showSummary(m_orders.count(), ready, bytes, ending);
+}
+
+void OrderCapacity::showSummary(int rows, int ready, double bytes, const QString &ending)
+{
+    if (m_displays.filesToUp)
+        m_displays.filesToUp->setText(QStringLiteral("共 ") + QString::number(rows) + QStringLiteral(" 个预备传输命令,")
+                                      + QString::number(ready) + ending);
+    if (m_displays.totalSize)
+        m_displays.totalSize->setText(QStringLiteral("可传输歌曲总大小共 ") + FormatSize(bytes) + QStringLiteral("。"));
+}
+
+void OrderCapacity::showEmptySummary()
+{
+    showSummary(0, 0, 0, DotEnding);
+}
+
+double OrderCapacity::readyBytes(int *count) const
+{
+    double sum = 0;
+    int ready = 0;
+    for (int row = 0; row < m_orders.count(); ++row) {
+        if (m_orders.cell(row, OOrderName) == OrderStatus::Ready) {
+            ++ready;
+            sum += leadingNumber(m_orders.cell(row, OSizeOri));
+        }
+    }
+    if (count)
+        *count = ready;
+    return sum;
+}
+
+double OrderCapacity::leadingNumber(const QString &text)
+{
+    const QString t = text.trimmed();
+    int end = 0;
+    if (end < t.size() && (t[end] == QLatin1Char('+') || t[end] == QLatin1Char('-')))
+        ++end;
+    while (end < t.size() && (t[end].isDigit() || t[end] == QLatin1Char('.')))
+        ++end;
+    bool ok = false;
+    double v = 0;
+    for (int len = end; len > 0 && !ok; --len)
+        v = t.left(len).toDouble(&ok);
+    return ok ? v : 0;
+}

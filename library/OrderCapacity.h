@@ -1,0 +1,65 @@
+#pragma once
+#include "library/FolderNames.h"
+#include "library/TargetDirRule.h"
+
+#include <QPointer>
+#include <QString>
+
+class QLabel;
+class ProgressBar;
+class SongListModel;
+
+namespace OrderStatus {
+inline const QString Ready = QStringLiteral("已做好同步准备");
+inline const QString NoFit = QStringLiteral("不适合");
+inline const QString Exists = QStringLiteral("歌曲已存在");
+} // namespace OrderStatus
+
+// The controls that show the order list's match: the bar PBarToUp with Lbl_SignReady, and
+// LblFiletoUp and LblTotalSize of the order page. Any may be missing.
+struct OrderDisplays
+{
+    QPointer<ProgressBar> matchBar;
+    QPointer<QLabel> signReady;
+    QPointer<QLabel> filesToUp;
+    QPointer<QLabel> totalSize;
+};
+
+// Judges pending transfer commands against the player's free space, greedily in list order,
+// and shows the projected use of the player.
+class OrderCapacity
+{
+public:
+    // What one pass of judgements reads once: the destination settings and folder listings.
+    struct Pass
+    {
+        TargetDirRule rule = TargetDirRule::read();
+        FolderNames names;
+    };
+
+    OrderCapacity(SongListModel &orders, OrderDisplays displays);
+
+    // The status of a song named name; counts sizeToCount against the free space and takes
+    // sizeOri back out when it does not fit. dest is the caller's destination, in and out.
+    QString JudgeOrderRow(const QString &name, double sizeToCount, double sizeOri, QString &dest, Pass &pass);
+    // Judges every row again and refreshes the projected use, the bar and the labels.
+    void MatchOrderToCapacity();
+    void ShowMatchRatio();
+    // Counts the rows; ending is " 个文件可传输." or " 个文件可传输。".
+    void ShowOrderSummary(const QString &ending);
+    void showSummary(int rows, int ready, double readyBytes, const QString &ending);
+    // The labels of an empty list.
+    void showEmptySummary();
+
+    // The sizes of the rows marked ready, and their count.
+    double readyBytes(int *count = nullptr) const;
+    // A size text read as its leading number, 0 when there is none.
+    static double leadingNumber(const QString &text);
+
+    static inline const QString DotEnding = QStringLiteral(" 个文件可传输.");
+    static inline const QString FullStopEnding = QStringLiteral(" 个文件可传输。");
+
+private:
+    SongListModel &m_orders;
+    OrderDisplays m_displays;
+};

@@ -1,0 +1,132 @@
+#include "library/OrderCommands.h"
+#include "app/DialogProvider.h"
+#include "app/Form1.h"
+#include "app/Form3.h"
+#include "app/SongListModel.h"
+#include "device/DeviceCommands.h"
+#include "device/PlayerDiskControl.h"
+#include "device/PlayerInfo.h"
+#include "device/PlayerPanel.h"
+#include "library/OrderCapacity.h"
+#include "library/OrderList.h"
+#include "library/TransferRun.h"
+#include "controls/ProgressBar.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeView>
+
+namespace {
+const int MaxListedFailures = 20;
+}
+
+OrderCommands::OrderCommands(Form1 *window) : QObject(window), m_window(window)
+{
+    setObjectName(QStringLiteral("OrderCommands"));
+    OrderDisplays displays{window->PBarToUp(), window->label(QStringLiteral("Lbl_SignReady")),
+                           window->label(QStringLiteral("LblFiletoUp")), window->label(QStringLiteral("LblTotalSize"))};
+    m_capacity = std::make_unique<OrderCapacity>(*window->orderModel(), displays);
+    m_list = std::make_unique<OrderList>(*window->orderModel(), *m_capacity);
+
+    TransferHooks hooks;
+    hooks.playerChosen = [window] { return PlayerInfo::isPlayerChosen(PlayerPanel(window)); };
+    hooks.showDiskInfo = [window](const QString &root) { PlayerInfo::showDiskInfo(PlayerPanel(window), root); };
+    hooks.clearPlayerList = [window] { window->playerModel()->clear(); };
+    hooks.reloadPlayerSongs = [window](const QString &root) {
+        PlayerDiskControl *control = DeviceCommands::playerDiskControl(*window);
+        if (control && control->LoadPlayerSongs)
+            control->LoadPlayerSongs(root);
+    };
+    hooks.reportFailures = [window](const QStringList &failures) {
+        QStringList shown = failures.mid(0, MaxListedFailures);
+        if (failures.size() > MaxListedFailures)
+            shown << QStringLiteral("…… 共 ") + QString::number(failures.size()) + QStringLiteral(" 首歌曲");
+        DialogProvider::current().message(window, QMessageBox::Information, QStringLiteral("传输失败"),
+                                          QStringLiteral("以下歌曲未能复制到播放器:\n") + shown.join(QLatin1Char('\n')));
+    };
+    m_run = std::make_unique<TransferRun>(*window->orderModel(), *m_list, *m_capacity, hooks);
+
+    const std::pair<const char *, void (OrderCommands::*)()> commands[] = {
+        {"addtomp3", &OrderCommands::addtomp3},
+        {"Addall", &OrderCommands::Addall},
+        {"delsel", &OrderCommands::delsel},
+        {"reCalc", &OrderCommands::reCalc},
+    };
+    for (const auto &[name, command] : commands)
+        if (QAction *a = window->action(QLatin1String(name)))
+            connect(a, &QAction::triggered, this, [this, command = command] { (this->*command)(); });
+    if (QAction *a = window->action(QStringLiteral("Clearall")))
+        connect(a, &QAction::triggered, this, [this] { m_list->Clearall(); });
+    TransferRun *run = m_run.get();
+    for (const char *name : {"gotheorder", "MNU_GO"})
+        if (QAction *a = window->action(QLatin1String(name)))
+            connect(a, &QAction::triggered, this, [run] { run->gotheorder(); });
+    if (QWidget *page = window->findChild<QWidget *>(QStringLiteral("Picture3")))
+        if (auto *button = page->findChild<QPushButton *>(QStringLiteral("isButton")))
+            connect(button, &QPushButton::clicked, this, [run] { run->gotheorder(); });
+
+    window->ListView1()->installEventFilter(this);
+    window->ListView2()->installEventFilter(this);
+    if (PlayerDiskControl *control = DeviceCommands::playerDiskControl(*window))
+        control->MatchOrderToCapacity = [this] { reCalc(); };
+}
+
+OrderCommands::~OrderCommands() = default;
+
+void OrderCommands::addtomp3()
+{
+    QVector<int> rows;
+    const QModelIndexList selected = m_window->ListView1()->selectionModel()->selectedRows();
+    for (const QModelIndex &index : selected)
+        rows.append(index.row());
+    m_list->addSelected(*m_window->localModel(), rows);
+}
+
+void OrderCommands::Addall()
+{
+    if (m_list->isLocked())
+        return;
+    Form3::showText(QStringLiteral("正在计算匹配并添加歌曲至预备..."));
+    QCoreApplication::processEvents();
+    m_list->addAll(*m_window->localModel());
+    Form3::unload();
+}
+
+void OrderCommands::delsel()
+{
+    QItemSelectionModel *selection = m_window->ListView2()->selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    int row = -1;
+    if (current.isValid() && selection->isRowSelected(current.row(), QModelIndex()))
+        row = current.row();
+    else if (!selection->selectedRows().isEmpty())
+        row = selection->selectedRows().first().row();
+    m_list->delsel(row);
+}
+
+void OrderCommands::reCalc()
+{
+    // Matching while a run copies would change the statuses it reads.
+    if (!m_list->isLocked())
+        m_capacity->MatchOrderToCapacity();
+}
+
+bool OrderCommands::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (watched == m_window->ListView1() && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            if (PlayerInfo::isPlayerChosen(PlayerPanel(m_window)))
+                addtomp3();
+            return true;
+        }
+        if (watched == m_window->ListView2() && key == Qt::Key_Delete) {
+            delsel();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,37 @@
+#pragma once
+#include <QObject>
+#include <memory>
+
+class Form1;
+class OrderCapacity;
+class OrderList;
+class TransferRun;
+
+// Puts the order list's commands on the main window: adding from the local list (menu items
+// and Enter), removing, matching again, the transfer run's four triggers, the Del key of the
+// order list, and the device services' matching hook.
+class OrderCommands : public QObject
+{
+    Q_OBJECT
+public:
+    explicit OrderCommands(Form1 *window);
+    ~OrderCommands() override;
+
+    OrderCapacity &capacity() { return *m_capacity; }
+    OrderList &list() { return *m_list; }
+    TransferRun &run() { return *m_run; }
+
+    void addtomp3();
+    void Addall();
+    void delsel();
+    void reCalc();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    Form1 *m_window;
+    std::unique_ptr<OrderCapacity> m_capacity;
+    std::unique_ptr<OrderList> m_list;
+    std::unique_ptr<TransferRun> m_run;
+};

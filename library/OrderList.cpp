@@ -1,0 +1,109 @@
+#include "library/OrderList.h"
+#include "app/ListColumns.h"
+#include "app/SharedState.h"
+#include "app/SongListModel.h"
+#include "library/OrderCapacity.h"
+
+#include <QSet>
+#include <algorithm>
+#include <numeric>
+
+using namespace ListColumns;
+
+OrderList::OrderList(SongListModel &orders, OrderCapacity &capacity) : m_orders(orders), m_capacity(capacity) {}
+
+double OrderList::add(const SongListModel &local, const QVector<int> &rows, int *added)
+{
+    SharedState &state = SharedState::instance();
+    QSet<QString> listed;
+    for (int row = 0; row < m_orders.count(); ++row)
+        listed.insert(m_orders.cell(row, ODirAndFile));
+    OrderCapacity::Pass pass;
+    QVector<QVector<QString>> newRows;
+    double readyBytes = 0;
+    for (int row : rows) {
+        const QString name = local.cell(row, LDirAndFile);
+        if (listed.contains(name))
+            continue;
+        listed.insert(name);
+        const QString title = local.cell(row, LMusicName);
+        QString artist = local.cell(row, LArtist);
+        if (artist.isEmpty())
+            artist = QStringLiteral("未知艺术家");
+        const double size = OrderCapacity::leadingNumber(local.cell(row, LSizeOri));
+        const QString status = m_capacity.JudgeOrderRow(name, size, size, state.TargetDir, pass);
+        if (status == OrderStatus::Ready)
+            readyBytes += size;
+        QVector<QString> cells(OrderCount);
+        cells[ODirAndFile] = name;
+        cells[OMusicDetail] = title.isEmpty() ? QString() : artist + QStringLiteral(" - ") + title;
+        cells[OOrderName] = status;
+        cells[ODir] = local.cell(row, LDirTemp);
+        cells[OSize] = local.cell(row, LSize);
+        cells[OSizeOri] = QString::number(size, 'f', 0);
+        newRows.append(cells);
+    }
+    // One notification for the whole pass; no event runs in between.
+    if (!newRows.isEmpty())
+        m_orders.appendRows(newRows, 1);
+    *added = int(newRows.size());
+    return readyBytes;
+}
+
+int OrderList::addSelected(const SongListModel &local, QVector<int> rows)
+{
+    if (m_locked)
+        return 0;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    int added = 0;
+    const double ready = add(local, rows, &added);
+    if (added > 0) {
+        SharedState::instance().PlayerUsedBytes += ready;
+        m_capacity.ShowMatchRatio();
+        m_capacity.ShowOrderSummary(OrderCapacity::DotEnding);
+    }
+    return added;
+}
+
+int OrderList::addAll(const SongListModel &local)
+{
+    if (m_locked)
+        return 0;
+    QVector<int> rows(local.count());
+    std::iota(rows.begin(), rows.end(), 0);
+    int added = 0;
+    SharedState::instance().PlayerUsedBytes += add(local, rows, &added);
+    m_capacity.ShowMatchRatio();
+    m_capacity.ShowOrderSummary(OrderCapacity::FullStopEnding);
+    return added;
+}
+
+void OrderList::delsel(int row)
+{
+    if (m_locked || row < 0 || row >= m_orders.count())
+        return;
+    m_orders.removeRowAt(row);
+    m_capacity.MatchOrderToCapacity();
+}
+
+void OrderList::Clearall()
+{
+    if (m_locked)
+        return;
+    int ready = 0;
+    const double bytes = m_capacity.readyBytes(&ready);
+    SharedState &state = SharedState::instance();
+    if (ready > 0) {
+        state.PlayerUsedBytes -= bytes;
+        m_capacity.ShowMatchRatio();
+    }
+    ClearOrderList();
+}
+
+void OrderList::ClearOrderList()
+{
+    m_orders.clear();
+    m_capacity.showEmptySummary();
+    SharedState::instance().PendingBytes = 0;
+}

@@ -1,0 +1,62 @@
+#include "library/TargetDirRule.h"
+#include "app/Settings.h"
+#include "app/SharedState.h"
+#include "library/FolderNames.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+const QString Section = QStringLiteral("MusicTrans");
+}
+
+TargetDirRule TargetDirRule::read()
+{
+    TargetDirRule rule;
+    rule.musicDirExist = Settings::readFlag(Section, QStringLiteral("MusicDirExist"));
+    rule.rootDir = Settings::readFlag(Section, QStringLiteral("RootDir"));
+    rule.selfDirSelect = Settings::readFlag(Section, QStringLiteral("SelfDirSelect"));
+    rule.selfDir = Settings::readText(Section, QStringLiteral("selfDir"));
+    return rule;
+}
+
+void TargetDirRule::resolve(const QString &playerDrive, QString &dest, FolderNames *names) const
+{
+    if (playerDrive.isEmpty())
+        return; // no player was ever chosen: nothing on the computer's own disk is a destination
+    if (musicDirExist) {
+        FolderNames local;
+        FolderNames &lookup = names ? *names : local;
+        QString music = lookup.find(playerDrive, QStringLiteral("Music"));
+        if (music.isEmpty()) {
+            music = QStringLiteral("Music");
+            QDir().mkdir(playerDrive + music);
+            lookup.forget(playerDrive);
+        }
+        // An existing "music" folder of another letter case is the same folder on the player.
+        dest = playerDrive + music + QLatin1Char('/');
+        return;
+    }
+    if (!rootDir && selfDirSelect) {
+        QString test = selfDir;
+        if (test.endsWith(QLatin1Char('/')))
+            test.chop(1);
+        test = test.trimmed();
+        const QString clean = QDir::cleanPath(test);
+        // The folder must exist, be a folder, and lie inside the player's root.
+        const bool inside = !test.isEmpty() && clean.startsWith(playerDrive) && clean.size() > playerDrive.size();
+        if (inside && QFileInfo(test).isDir()) {
+            // Blanks around the stored text would name another folder here.
+            dest = test;
+            if (!dest.endsWith(QLatin1Char('/')))
+                dest += QLatin1Char('/');
+            return;
+        }
+    }
+    dest = playerDrive;
+}
+
+void ResolveTargetDir(QString &dest, FolderNames *names)
+{
+    TargetDirRule::read().resolve(SharedState::instance().PlayerDrive, dest, names);
+}

@@ -1,0 +1,151 @@
+#include "playback/AudioStream.h"
+#include "playback/AudioDecoder.h"
+
+#include <algorithm>
+
+namespace {
+constexpr size_t RingSamples = size_t(AudioDecoder::Rate) * AudioDecoder::Channels; // one second
+constexpr int64_t ChunkFrames = 4096;
+} // namespace
+
+AudioStream::AudioStream(std::unique_ptr<AudioDecoder> decoder)
+    : m_decoder(std::move(decoder)), m_ring(RingSamples)
+{
+    m_length = m_decoder->lengthFrames();
+    m_thread = std::thread([this] { decodeLoop(); });
+}
+
+AudioStream::~AudioStream()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_quit = true;
+        ++m_generation; // also ends a seek in progress
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void AudioStream::decodeLoop()
+{
+    std::vector<int16_t> chunk;
+    std::unique_lock lock(m_mutex);
+    while (!m_quit) {
+        if (m_seekTarget >= 0) {
+            const int64_t target = m_seekTarget;
+            m_seekTarget = -1;
+            const uint64_t generation = m_generation;
+            lock.unlock();
+            m_decoder->seekTo(target, [&] { return m_generation != generation; });
+            lock.lock();
+            continue;
+        }
+        if (m_decodeEnded || m_ring.size() - m_fill < size_t(ChunkFrames) * AudioDecoder::Channels) {
+            m_wake.wait(lock);
+            continue;
+        }
+        const uint64_t generation = m_generation;
+        lock.unlock();
+        chunk.clear();
+        const int64_t got = m_decoder->read(chunk, ChunkFrames);
+        const bool ended = got == 0 || m_decoder->atEnd();
+        const int64_t length = m_decoder->lengthFrames();
+        lock.lock();
+        if (generation != m_generation || m_seekTarget >= 0)
+            continue; // decoded before a seek: not wanted
+        for (int16_t sample : chunk) {
+            m_ring[(m_head + m_fill) % m_ring.size()] = sample;
+            ++m_fill;
+        }
+        if (ended) {
+            m_decodeEnded = true;
+            m_length = length;
+        }
+    }
+}
+
+int AudioStream::mixInto(int16_t *out, int frames)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_playing || m_paused)
+        return 0;
+    const size_t wanted = size_t(frames) * AudioDecoder::Channels;
+    const size_t take = std::min(wanted, m_fill);
+    for (size_t i = 0; i < take; ++i) {
+        const int mixed = int(out[i]) + int(m_ring[m_head]);
+        out[i] = int16_t(std::clamp(mixed, -32768, 32767));
+        m_head = (m_head + 1) % m_ring.size();
+    }
+    m_fill -= take;
+    m_position += int64_t(take / AudioDecoder::Channels);
+    if (m_fill == 0 && m_decodeEnded) {
+        m_playing = false; // the song has ended
+        m_position = m_length;
+    }
+    m_wake.notify_one();
+    return int(take / AudioDecoder::Channels);
+}
+
+void AudioStream::seekLocked(int64_t frame)
+{
+    frame = std::max<int64_t>(frame, 0);
+    ++m_generation;
+    m_seekTarget = frame;
+    m_head = 0;
+    m_fill = 0;
+    m_position = frame;
+    m_decodeEnded = false;
+    m_wake.notify_one();
+}
+
+void AudioStream::play(bool restart)
+{
+    std::lock_guard lock(m_mutex);
+    if (restart || (!m_playing && m_decodeEnded && m_fill == 0))
+        seekLocked(0);
+    m_playing = true;
+    m_paused = false;
+}
+
+bool AudioStream::pause()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_playing || m_paused)
+        return false;
+    m_paused = true;
+    return true;
+}
+
+void AudioStream::stop()
+{
+    std::lock_guard lock(m_mutex);
+    m_playing = false;
+    m_paused = false;
+}
+
+AudioStream::State AudioStream::state() const
+{
+    std::lock_guard lock(m_mutex);
+    if (m_paused)
+        return Paused;
+    return m_playing ? Playing : Stopped;
+}
+
+int64_t AudioStream::lengthFrames() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_length;
+}
+
+int64_t AudioStream::positionFrames() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_position;
+}
+
+void AudioStream::setPositionFrames(int64_t frame)
+{
+    std::lock_guard lock(m_mutex);
+    // A song whose headers give no length can still be sought; its end is found by decoding.
+    seekLocked(m_length > 0 ? std::min(frame, m_length) : frame);
+}

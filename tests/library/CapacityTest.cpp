@@ -1,0 +1,133 @@
+#include "OrderTestSupport.h"
+
+using namespace ListColumns;
+
+namespace {
+
+const QString Ready = OrderStatus::Ready, NoFit = OrderStatus::NoFit, Exists = OrderStatus::Exists;
+
+class CapacityTest : public OrderTest
+{
+protected:
+    // Order rows for songs of the given sizes, added, then the whole list matched.
+    void listSongs(const QVector<QPair<QString, qint64>> &songs)
+    {
+        for (const auto &[name, size] : songs)
+            addLocal(name, size);
+        state().PlayerFreeBytes = 1e12; // every song fits while they are added
+        list->addAll(local);
+        ASSERT_EQ(orders.count(), songs.size());
+    }
+    void match(double freeBytes)
+    {
+        state().PlayerFreeBytes = freeBytes;
+        capacity->MatchOrderToCapacity();
+    }
+};
+
+TEST_F(CapacityTest, GreedyInListOrderTakesBackWhatDoesNotFit)
+{
+    listSongs({{QStringLiteral("a.mp3"), 700}, {QStringLiteral("b.mp3"), 500}, {QStringLiteral("c.mp3"), 200}});
+    match(1000);
+    EXPECT_EQ(statuses(), QStringList({Ready, NoFit, Ready}));
+    EXPECT_DOUBLE_EQ(state().PendingBytes, 900);
+    EXPECT_DOUBLE_EQ(state().PlayerUsedBytes, 10000 - 1000 + 900);
+    EXPECT_EQ(bar.Value(), 99);
+    EXPECT_EQ(signReady.text(), QStringLiteral("音乐文件与容量匹配(99.00%)"));
+    EXPECT_EQ(filesToUp.text(), QStringLiteral("共 3 个预备传输命令,2 个文件可传输."));
+    EXPECT_EQ(totalSize.text(), QStringLiteral("可传输歌曲总大小共 900 Bytes。"));
+}
+
+TEST_F(CapacityTest, AnExactFitDoesNotFit)
+{
+    listSongs({{QStringLiteral("a.mp3"), 600}, {QStringLiteral("b.mp3"), 400}, {QStringLiteral("c.mp3"), 399}});
+    match(1000);
+    EXPECT_EQ(statuses(), QStringList({Ready, NoFit, Ready}));
+}
+
+TEST_F(CapacityTest, ASongOnThePlayerIsFoundWhateverItsLetterCase)
+{
+    listSongs({{QStringLiteral("song.mp3"), 5000}, {QStringLiteral("b.mp3"), 900}});
+    makeFile(QStringLiteral("player/SONG.MP3"), 3);
+    match(1000);
+    // With the root as destination its size is not counted, so the next song still fits.
+    EXPECT_EQ(statuses(), QStringList({Exists, Ready}));
+    EXPECT_DOUBLE_EQ(state().PendingBytes, 900);
+}
+
+TEST_F(CapacityTest, MusicFolderSongsCountWhenTheyAreNotInTheRoot)
+{
+    setFlag("MusicTrans", "MusicDirExist", true);
+    listSongs({{QStringLiteral("inmusic.mp3"), 600}, {QStringLiteral("b.mp3"), 500}, {QStringLiteral("c.mp3"), 300}});
+    makeFile(QStringLiteral("player/Music/InMusic.mp3"), 3);
+    match(1000);
+    // Lying only in Music/, the first is found but its size still takes room from the second.
+    EXPECT_EQ(statuses(), QStringList({Exists, NoFit, Ready}));
+    EXPECT_DOUBLE_EQ(state().PendingBytes, 900);
+}
+
+TEST_F(CapacityTest, ARootOnlySongThatDoesNotFitIsTakenOutThoughNeverCounted)
+{
+    setFlag("MusicTrans", "MusicDirExist", true);
+    listSongs({{QStringLiteral("z.mp3"), 200}, {QStringLiteral("x.mp3"), 500}, {QStringLiteral("w.mp3"), 350}});
+    makeFile(QStringLiteral("player/Music/z.mp3"), 3);
+    makeFile(QStringLiteral("player/x.mp3"), 3);
+    match(100);
+    EXPECT_EQ(statuses(), QStringList({Exists, NoFit, Ready}));
+    EXPECT_DOUBLE_EQ(state().PendingBytes, 200 - 500 + 350);
+}
+
+TEST_F(CapacityTest, MatchingCreatesTheMusicFolderEvenWithoutATransfer)
+{
+    setFlag("MusicTrans", "MusicDirExist", true);
+    listSongs({{QStringLiteral("a.mp3"), 10}});
+    QDir(player + QStringLiteral("Music")).removeRecursively();
+    match(1000);
+    EXPECT_TRUE(QFileInfo(player + QStringLiteral("Music")).isDir());
+}
+
+TEST_F(CapacityTest, MatchingCountsTheSourceAsItIsNowOrAsAddedWhenGone)
+{
+    listSongs({{QStringLiteral("grew.mp3"), 100}, {QStringLiteral("gone.mp3"), 300}, {QStringLiteral("c.mp3"), 200}});
+    makeFile(QStringLiteral("songs/grew.mp3"), 700);
+    QFile::remove(tmp.filePath(QStringLiteral("songs/gone.mp3")));
+    match(1000);
+    // 700 + 300 reaches the free space: the second is out and its stored size taken back.
+    EXPECT_EQ(statuses(), QStringList({Ready, NoFit, Ready}));
+    EXPECT_DOUBLE_EQ(state().PendingBytes, 900);
+    // The projected use adds the stored sizes of the ready rows.
+    EXPECT_DOUBLE_EQ(state().PlayerUsedBytes, 9000 + 100 + 200);
+}
+
+TEST_F(CapacityTest, AnEmptyListShowsTheUsedSpaceAndZeroCommands)
+{
+    state().PlayerFreeBytes = 8750;
+    capacity->MatchOrderToCapacity();
+    EXPECT_DOUBLE_EQ(state().PlayerUsedBytes, 1250);
+    EXPECT_EQ(bar.Value(), 12); // 12.5 goes to the even neighbour
+    EXPECT_EQ(signReady.text(), QStringLiteral("音乐文件与容量匹配(12.50%)"));
+    EXPECT_EQ(filesToUp.text(), QStringLiteral("共 0 个预备传输命令,0 个文件可传输."));
+    EXPECT_EQ(totalSize.text(), QStringLiteral("可传输歌曲总大小共 0 Bytes。"));
+}
+
+TEST_F(CapacityTest, ADiskWithoutSizeShowsFull)
+{
+    state().PlayerTotalBytes = 0;
+    state().PlayerFreeBytes = 0;
+    listSongs({{QStringLiteral("a.mp3"), 10}});
+    match(0);
+    EXPECT_EQ(statuses(), QStringList({NoFit}));
+    EXPECT_EQ(bar.Value(), 100);
+    EXPECT_EQ(signReady.text(), QStringLiteral("音乐文件与容量匹配(100%)"));
+}
+
+TEST_F(CapacityTest, LeadingNumberOfASizeText)
+{
+    EXPECT_EQ(OrderCapacity::leadingNumber(QStringLiteral("123456")), 123456);
+    EXPECT_EQ(OrderCapacity::leadingNumber(QStringLiteral(" 42 Bytes")), 42);
+    EXPECT_EQ(OrderCapacity::leadingNumber(QStringLiteral("12.5.3")), 12.5);
+    EXPECT_EQ(OrderCapacity::leadingNumber(QStringLiteral("abc")), 0);
+    EXPECT_EQ(OrderCapacity::leadingNumber(QString()), 0);
+}
+
+} // namespace

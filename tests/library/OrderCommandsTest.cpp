@@ -1,0 +1,118 @@
+#include "OrderTestSupport.h"
+#include "app/Form1.h"
+#include "app/Form3.h"
+#include "device/DeviceCommands.h"
+#include "device/PlayerDiskControl.h"
+#include "library/OrderCommands.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+
+using namespace ListColumns;
+
+namespace {
+
+// The order commands on the real main window.
+class OrderCommandsTest : public OrderTest
+{
+protected:
+    Form1 form;
+    OrderCommands *commands = nullptr;
+    QStringList loads;
+
+    void SetUp() override
+    {
+        OrderTest::SetUp();
+        DeviceCommands::attach(form);
+        commands = new OrderCommands(&form);
+        DeviceCommands::playerDiskControl(form)->LoadPlayerSongs = [this](const QString &root) { loads << root; };
+        for (const char *name : {"a.mp3", "b.mp3", "c.mp3"})
+            addLocal(QLatin1String(name), 100);
+        for (int r = 0; r < local.count(); ++r) {
+            QVector<QString> cells;
+            for (int c = 0; c < LocalCount; ++c)
+                cells << local.cell(r, c);
+            form.localModel()->appendRows({cells});
+        }
+        form.ProBarU()->setText(QStringLiteral("已用 1%"));
+    }
+    QString label(const char *name) const { return form.label(QLatin1String(name))->text(); }
+    QStringList orderNames() const
+    {
+        QStringList out;
+        for (int r = 0; r < form.orderModel()->count(); ++r)
+            out << form.orderModel()->cell(r, ODirAndFile);
+        return out;
+    }
+    void select(QTreeView *view, int row)
+    {
+        view->selectionModel()->setCurrentIndex(view->model()->index(row, 0),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+};
+
+TEST_F(OrderCommandsTest, EnterAddsTheSelectedSongsOnlyWhileAPlayerIsChosen)
+{
+    select(form.ListView1(), 1);
+    form.ProBarU()->setText(QStringLiteral("未设置可插拔磁盘"));
+    QTest::keyClick(form.ListView1(), Qt::Key_Return);
+    EXPECT_TRUE(orderNames().isEmpty());
+
+    form.ProBarU()->setText(QStringLiteral("已用 1%"));
+    QTest::keyClick(form.ListView1(), Qt::Key_Return);
+    EXPECT_EQ(orderNames(), QStringList({"b.mp3"}));
+    EXPECT_EQ(label("LblFiletoUp"), QStringLiteral("共 1 个预备传输命令,1 个文件可传输."));
+
+    form.action(QStringLiteral("Addall"))->trigger();
+    EXPECT_EQ(orderNames(), QStringList({"b.mp3", "a.mp3", "c.mp3"}));
+    EXPECT_EQ(label("LblFiletoUp"), QStringLiteral("共 3 个预备传输命令,3 个文件可传输。"));
+    EXPECT_EQ(Form3::current(), nullptr);
+}
+
+TEST_F(OrderCommandsTest, DelAndTheMenuItemsEditTheOrderList)
+{
+    form.action(QStringLiteral("Addall"))->trigger();
+    select(form.ListView2(), 1);
+    QTest::keyClick(form.ListView2(), Qt::Key_Delete);
+    EXPECT_EQ(orderNames(), QStringList({"a.mp3", "c.mp3"}));
+    select(form.ListView2(), 0);
+    form.action(QStringLiteral("delsel"))->trigger();
+    EXPECT_EQ(orderNames(), QStringList({"c.mp3"}));
+
+    // The device services' matching hook and reCalc judge the list again.
+    makeFile(QStringLiteral("player/c.mp3"));
+    DeviceCommands::playerDiskControl(form)->MatchOrderToCapacity();
+    EXPECT_EQ(form.orderModel()->cell(0, OOrderName), OrderStatus::Exists);
+
+    form.action(QStringLiteral("Clearall"))->trigger();
+    EXPECT_TRUE(orderNames().isEmpty());
+    EXPECT_EQ(label("LblTotalSize"), QStringLiteral("可传输歌曲总大小共 0 Bytes。"));
+}
+
+TEST_F(OrderCommandsTest, EveryTriggerOfTheRunCopiesToThePlayer)
+{
+    int round = 0;
+    const std::function<void()> triggers[] = {
+        [&] { form.action(QStringLiteral("gotheorder"))->trigger(); },
+        [&] { form.action(QStringLiteral("MNU_GO"))->trigger(); },
+        [&] { form.findChild<QWidget *>(QStringLiteral("Picture3"))->findChild<QPushButton *>(QStringLiteral("isButton"))->click(); },
+        [&] { form.ToolbarButtonClick(4, QStringLiteral("go")); },
+    };
+    for (const auto &trigger : triggers) {
+        QDir(player).removeRecursively();
+        QDir().mkpath(player);
+        state().PlayerFreeBytes = 1000; // the disk figures of a plain folder read 0
+        form.action(QStringLiteral("Addall"))->trigger();
+        ASSERT_EQ(form.orderModel()->count(), 3);
+        trigger();
+        ++round;
+        EXPECT_EQ(QDir(player).entryList(QDir::Files), QStringList({"a.mp3", "b.mp3", "c.mp3"})) << round;
+        EXPECT_EQ(form.orderModel()->count(), 0) << round;
+        EXPECT_EQ(loads.size(), round);
+    }
+    EXPECT_EQ(loads.last(), player);
+}
+
+} // namespace

@@ -1,0 +1,268 @@
+#include "OrderTestSupport.h"
+#include "common/TestPaths.h"
+#include "library/Form6.h"
+#include "library/TransferRun.h"
+
+#include <QPushButton>
+#include <QTimer>
+
+using namespace ListColumns;
+
+namespace {
+
+class TransferTest : public OrderTest
+{
+protected:
+    std::unique_ptr<TransferRun> run;
+    bool chosen = true;
+    int diskRefreshes = 0;
+    QStringList reloads, failures;
+    QStringList marks; // column 5 as written, "name=mark"
+    std::function<void()> onDiskRefresh, onReload;
+
+    void SetUp() override
+    {
+        OrderTest::SetUp();
+        state().PlayerFreeBytes = 1e9;
+        state().PlayerTotalBytes = 2e9;
+        TransferHooks hooks;
+        hooks.playerChosen = [this] { return chosen; };
+        hooks.showDiskInfo = [this](const QString &root) {
+            EXPECT_EQ(root, player);
+            ++diskRefreshes;
+            state().PlayerFreeBytes = 4e8;
+            if (onDiskRefresh)
+                onDiskRefresh();
+        };
+        hooks.clearPlayerList = [this] { reloads << QStringLiteral("clear"); };
+        hooks.reloadPlayerSongs = [this](const QString &root) {
+            reloads << root;
+            if (onReload)
+                onReload();
+        };
+        hooks.reportFailures = [this](const QStringList &f) { failures = f; };
+        run = std::make_unique<TransferRun>(orders, *list, *capacity, hooks);
+        QObject::connect(&orders, &SongListModel::dataChanged, [this](const QModelIndex &from, const QModelIndex &to) {
+            for (int r = from.row(); r <= to.row(); ++r)
+                if (from.column() <= OYesOrNo && to.column() >= OYesOrNo && !orders.cell(r, OYesOrNo).isEmpty())
+                    marks << orders.cell(r, ODirAndFile) + QLatin1Char('=') + orders.cell(r, OYesOrNo);
+        });
+    }
+    void TearDown() override
+    {
+        Form6::unload();
+        OrderTest::TearDown();
+    }
+    // A real song of the fixtures under songs/ by the given name.
+    int addFixture(const QString &fixture, const QString &name)
+    {
+        const int row = addLocal(name, QFileInfo(fixturePath(fixture)).size());
+        QFile::remove(tmp.filePath(QStringLiteral("songs/") + name));
+        EXPECT_TRUE(QFile::copy(fixturePath(fixture), tmp.filePath(QStringLiteral("songs/") + name)));
+        return row;
+    }
+    static QByteArray read(const QString &p)
+    {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(TransferTest, ReadySongsArriveOnThePlayerAndTheListIsEmptiedAfterwards)
+{
+    setFlag("MusicTrans", "MusicDirExist", true);
+    addFixture(QStringLiteral("song.mp3"), QStringLiteral("一.mp3"));
+    addFixture(QStringLiteral("song.flac"), QStringLiteral("two.flac"));
+    addFixture(QStringLiteral("song.ogg"), QStringLiteral("three.ogg"));
+    list->addAll(local);
+    makeFile(QStringLiteral("player/Music/three.ogg"), 5); // already there: not copied again
+    capacity->MatchOrderToCapacity();
+    ASSERT_EQ(statuses(), QStringList({OrderStatus::Ready, OrderStatus::Ready, OrderStatus::Exists}));
+    QString windowText;
+    onReload = [&] { windowText = Form6::current()->lblFile()->text(); };
+
+    run->gotheorder();
+
+    EXPECT_TRUE(read(player + QStringLiteral("Music/一.mp3")) == read(fixturePath(QStringLiteral("song.mp3"))));
+    EXPECT_TRUE(read(player + QStringLiteral("Music/two.flac")) == read(fixturePath(QStringLiteral("song.flac"))));
+    EXPECT_EQ(QFileInfo(player + QStringLiteral("Music/three.ogg")).size(), 5);
+    EXPECT_EQ(marks, QStringList({"一.mp3=√", "two.flac=√", "three.ogg=未执行"}));
+    EXPECT_EQ(diskRefreshes, 2);
+    EXPECT_EQ(orders.count(), 0);
+    EXPECT_EQ(filesToUp.text(), QStringLiteral("共 0 个预备传输命令,0 个文件可传输."));
+    EXPECT_DOUBLE_EQ(state().PendingBytes, 0);
+    EXPECT_EQ(reloads, QStringList({"clear", player}));
+    EXPECT_EQ(windowText, QStringLiteral("刷新播放器上文件详细信息 ..."));
+    EXPECT_EQ(Form6::current(), nullptr);
+    EXPECT_FALSE(state().CancelSync);
+    EXPECT_DOUBLE_EQ(state().PlayerUsedBytes, 2e9 - 4e8);
+    EXPECT_EQ(bar.Value(), 80);
+    EXPECT_EQ(signReady.text(), QStringLiteral("音乐文件与容量匹配(80.00%)"));
+    EXPECT_TRUE(failures.isEmpty());
+}
+
+TEST_F(TransferTest, NothingReadyCopiesNothingButStillEmptiesAndReloads)
+{
+    state().PlayerFreeBytes = 0;
+    addFixture(QStringLiteral("song.mp3"), QStringLiteral("a.mp3"));
+    addFixture(QStringLiteral("song.ogg"), QStringLiteral("b.ogg"));
+    list->addAll(local);
+    QString fileText = QStringLiteral("unset");
+    onReload = [&] { fileText = Form6::current()->lblFile()->text(); };
+    run->gotheorder();
+    EXPECT_EQ(marks, QStringList({"a.mp3=未执行", "b.ogg=未执行"}));
+    EXPECT_EQ(QDir(player).entryList(QDir::Files), QStringList());
+    EXPECT_EQ(diskRefreshes, 0);
+    EXPECT_EQ(orders.count(), 0);
+    EXPECT_EQ(reloads.size(), 2);
+    EXPECT_EQ(fileText, QStringLiteral("刷新播放器上文件详细信息 ..."));
+}
+
+TEST_F(TransferTest, WithoutPlayerOrCommandsNothingHappens)
+{
+    run->gotheorder();
+    EXPECT_TRUE(reloads.isEmpty());
+    addFixture(QStringLiteral("song.mp3"), QStringLiteral("a.mp3"));
+    list->addAll(local);
+    chosen = false;
+    run->gotheorder();
+    EXPECT_TRUE(reloads.isEmpty());
+    EXPECT_EQ(orders.count(), 1);
+    EXPECT_FALSE(QFileInfo::exists(player + QStringLiteral("a.mp3")));
+}
+
+TEST_F(TransferTest, CancelDuringTheSecondSongFinishesItAndDropsTheRest)
+{
+    for (int i = 1; i <= 5; ++i)
+        addFixture(QStringLiteral("song.mp3"), QStringLiteral("s%1.mp3").arg(i));
+    QFile::copy(fixturePath(QStringLiteral("song.mp3")), tmp.filePath(QStringLiteral("songs/s2.lrc")));
+    setFlag("LyricsImport", "Lyrics", true);
+    setFlag("LyricsImport", "MusicDir", true);
+    list->addAll(local);
+    QTimer press;
+    press.setSingleShot(true);
+    press.setInterval(0);
+    QObject::connect(&press, &QTimer::timeout, [] { Form6::current()->BTcancel()->click(); });
+    // The press lands at the second song's first progress report.
+    onDiskRefresh = [&] {
+        if (diskRefreshes == 1)
+            press.start();
+    };
+    QStringList texts;
+    bool buttonEnabled = true;
+    onReload = [&] {
+        texts << Form6::current()->Label1()->text();
+        buttonEnabled = Form6::current()->BTcancel()->isEnabled();
+    };
+    run->gotheorder();
+
+    EXPECT_EQ(marks, QStringList({"s1.mp3=√", "s2.mp3=√"}));
+    EXPECT_EQ(QDir(player).entryList(QDir::Files), QStringList({"s1.mp3", "s2.lrc", "s2.mp3"}));
+    EXPECT_EQ(diskRefreshes, 2);
+    EXPECT_EQ(orders.count(), 0);
+    EXPECT_EQ(texts, QStringList({"正在为您取消同步任务,请稍侯..."}));
+    EXPECT_FALSE(buttonEnabled);
+    EXPECT_FALSE(state().CancelSync);
+}
+
+TEST_F(TransferTest, AFailedCopyIsMarkedAndReported)
+{
+    setFlag("MusicTrans", "MusicDirExist", true);
+    addFixture(QStringLiteral("song.mp3"), QStringLiteral("a.mp3"));
+    list->addAll(local);
+    // Music is a file now: the rule keeps the destination and the copy cannot go there.
+    QDir(player + QStringLiteral("Music")).removeRecursively();
+    makeFile(QStringLiteral("player/Music"), 3);
+    run->gotheorder();
+    EXPECT_EQ(marks, QStringList({"a.mp3=失败"}));
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].startsWith(QStringLiteral("a.mp3: 无法写入目标文件"))) << failures[0].toStdString();
+    EXPECT_EQ(QFileInfo(player + QStringLiteral("Music")).size(), 3);
+    EXPECT_EQ(diskRefreshes, 1);
+}
+
+TEST_F(TransferTest, ADiskWithoutSizeEndsFullAndKeepsTheProjectedUse)
+{
+    addFixture(QStringLiteral("song.mp3"), QStringLiteral("a.mp3"));
+    list->addAll(local);
+    state().PlayerTotalBytes = 0;
+    state().PlayerUsedBytes = 1234;
+    run->gotheorder();
+    EXPECT_EQ(bar.Value(), 100);
+    EXPECT_EQ(signReady.text(), QStringLiteral("音乐文件与容量匹配(100%)"));
+    EXPECT_DOUBLE_EQ(state().PlayerUsedBytes, 1234);
+}
+
+// Which lyric file reaches the player, by the three lyric settings, with a lyric in both places.
+struct LyricCase
+{
+    bool lyrics, musicDir, lrcDirSet;
+    const char *expected; // content of the player's lyric, "" for none
+};
+
+class LyricTest : public TransferTest, public ::testing::WithParamInterface<LyricCase>
+{
+};
+
+TEST_P(LyricTest, CopiesTheLyricFileBySettings)
+{
+    const LyricCase &c = GetParam();
+    setFlag("LyricsImport", "Lyrics", c.lyrics);
+    setFlag("LyricsImport", "MusicDir", c.musicDir);
+    setFlag("LyricsImport", "LrcDirSet", c.lrcDirSet);
+    QDir().mkpath(tmp.filePath(QStringLiteral("lyrics")));
+    setText("LyricsImport", "LyricsDir", tmp.filePath(QStringLiteral("lyrics"))); // no closing slash
+    addFixture(QStringLiteral("song.flac"), QStringLiteral("Song.flac"));
+    makeFile(QStringLiteral("songs/song.LRC"));
+    QFile song(tmp.filePath(QStringLiteral("songs/song.LRC")));
+    ASSERT_TRUE(song.open(QIODevice::WriteOnly));
+    song.write("song folder");
+    song.close();
+    QFile other(tmp.filePath(QStringLiteral("lyrics/Song.lrc")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("lyric folder");
+    other.close();
+    list->addAll(local);
+    run->gotheorder();
+
+    ASSERT_TRUE(QFileInfo::exists(player + QStringLiteral("Song.flac")));
+    const QStringList lyrics = QDir(player).entryList({QStringLiteral("*.lrc")}, QDir::Files);
+    if (QByteArray(c.expected).isEmpty()) {
+        EXPECT_TRUE(lyrics.isEmpty());
+    } else {
+        ASSERT_EQ(lyrics, QStringList({"Song.lrc"}));
+        EXPECT_EQ(read(player + QStringLiteral("Song.lrc")), QByteArray(c.expected));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, LyricTest,
+                         ::testing::Values(LyricCase{true, true, true, "song folder"},
+                                           LyricCase{true, true, false, "song folder"},
+                                           LyricCase{true, false, true, "lyric folder"},
+                                           LyricCase{true, false, false, ""},
+                                           LyricCase{false, true, true, ""}));
+
+TEST(TransferWindow, CancelAsksTheLoopToStopAndANewShowingStartsFresh)
+{
+    SharedState::reset();
+    Form6 *w = Form6::showWindow();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("正在同步..."));
+    EXPECT_EQ(w->PBar()->Theme(), 5);
+    EXPECT_EQ(w->PBar()->TextStyle(), 3);
+    EXPECT_EQ(w->PBar()->Text(), QStringLiteral("同步进行中..."));
+    EXPECT_EQ(Form6::showWindow(), w);
+    w->BTcancel()->click();
+    EXPECT_TRUE(SharedState::instance().CancelSync);
+    EXPECT_FALSE(w->BTcancel()->isEnabled());
+    EXPECT_EQ(w->Label1()->text(), QStringLiteral("正在为您取消同步任务,请稍侯..."));
+    EXPECT_EQ(w->lblNumOfOrder()->text(), QStringLiteral("正在传输时无法终止,请耐心等待当前歌曲传输完毕..."));
+    Form6::unload();
+    EXPECT_EQ(Form6::current(), nullptr);
+    Form6 *again = Form6::showWindow();
+    EXPECT_TRUE(again->BTcancel()->isEnabled());
+    EXPECT_EQ(again->Label1()->text(), QStringLiteral("Quavermoor正在为您同步歌曲,请耐心等待..."));
+    Form6::unload();
+    SharedState::reset();
+}
+
+} // namespace
