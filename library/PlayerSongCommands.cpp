@@ -10,6 +10,7 @@
 #include "device/DeviceCommands.h"
 #include "device/PlayerDiskControl.h"
 #include "device/PlayerInfo.h"
+#include "library/PlayerCopyBack.h"
 #include "library/PlayerListIcons.h"
 #include "library/PlayerSongDelete.h"
 #include "library/PlayerSongList.h"
@@ -29,11 +30,13 @@ PlayerSongCommands::PlayerSongCommands(Form1 *window) : QObject(window), m_windo
     window->playerModel()->setIcons(playerListIcons());
     m_list = std::make_unique<PlayerSongList>(*window->playerModel(), *this);
     m_delete = std::make_unique<PlayerSongDelete>(*window->playerModel(), *window->ListView3()->selectionModel(), *this);
+    m_copyBack = std::make_unique<PlayerCopyBack>(*window->playerModel(), *this, m_copyWindow);
 
     const std::pair<const char *, std::function<void()>> commands[] = {
         {"fresh", [this] { m_list->fresh(); }},
         {"MP3DEL", [this] { m_delete->MP3DEL(); }},
         {"Delall", [this] { m_delete->Delall(); }},
+        {"back", [this] { m_copyBack->back(); }},
     };
     for (const auto &[name, command] : commands)
         if (QAction *a = window->action(QLatin1String(name)))

@@ -1,10 +1,12 @@
 #pragma once
+#include "library/Form6CopyBackWindow.h"
 #include "library/PlayerListHost.h"
 
 #include <QObject>
 #include <memory>
 
 class Form1;
+class PlayerCopyBack;
 class PlayerSongDelete;
 class PlayerSongList;
 
@@ -45,5 +47,7 @@ private:
     Form1 *m_window;
     std::unique_ptr<PlayerSongList> m_list;
     std::unique_ptr<PlayerSongDelete> m_delete;
+    Form6CopyBackWindow m_copyWindow;
+    std::unique_ptr<PlayerCopyBack> m_copyBack;
     bool m_busy = false;
 };

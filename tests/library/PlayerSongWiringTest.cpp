@@ -3,6 +3,7 @@
 #include "app/Form3.h"
 #include "device/DeviceCommands.h"
 #include "device/PlayerDiskControl.h"
+#include "library/Form6.h"
 #include "library/PlayerSongCommands.h"
 
 #include <QAction>
@@ -74,4 +75,25 @@ TEST_F(PlayerSongWiring, TheDeviceHookLoadsAndTheMenuItemsReachTheCommands)
     EXPECT_TRUE(form.action(QStringLiteral("fresh"))->isEnabled()); // the lock is off again
     EXPECT_EQ(Form3::current(), nullptr);
     EXPECT_EQ(summary(), QStringLiteral("共有歌曲 0 个,共 0.00 MB。"));
+}
+
+TEST_F(PlayerSongWiring, CopyBackRunsOnTheProgressWindowWithRealCopies)
+{
+    putSong("song.mp3", QStringLiteral("Music/a.mp3"));
+    putSong("song.flac", QStringLiteral("b.flac"));
+    DeviceCommands::playerDiskControl(form)->LoadPlayerSongs(root);
+    ASSERT_EQ(rows().count(), 2);
+    const QString target = path(QStringLiteral("回传"));
+    QDir().mkpath(target);
+    player.scripted.folders.push_back(target);
+    form.action(QStringLiteral("back"))->trigger();
+
+    EXPECT_EQ(QDir(target).entryList(QDir::Files, QDir::Name), (QStringList{"a.mp3", "b.flac"}));
+    QFile copied(target + QStringLiteral("/a.mp3")), original(fixturePath(QStringLiteral("song.mp3")));
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), original.readAll());
+    EXPECT_EQ(Form6::current(), nullptr);
+    EXPECT_TRUE(form.action(QStringLiteral("back"))->isEnabled());
+    EXPECT_TRUE(player.scripted.messages.isEmpty());
+    EXPECT_EQ(rows().count(), 2);
 }
