@@ -27,6 +27,13 @@ void FolderNames::forget(const QString &folder)
     m_listings.remove(folder);
 }
 
+void FolderNames::add(const QString &folder, const QString &name)
+{
+    const auto it = m_listings.find(folder);
+    if (it != m_listings.end())
+        it->insert(name.toCaseFolded(), name);
+}
+
 bool FolderNames::sameName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0 || a.toCaseFolded() == b.toCaseFolded();

@@ -13,6 +13,8 @@ public:
     bool contains(const QString &folder, const QString &name) { return !find(folder, name).isEmpty(); }
     // The folder changed on disk: list it again at its next lookup.
     void forget(const QString &folder);
+    // A file of that name was just made in folder: later lookups find it without a new listing.
+    void add(const QString &folder, const QString &name);
 
     static bool sameName(const QString &a, const QString &b);
 

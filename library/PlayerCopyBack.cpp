@@ -4,7 +4,7 @@
 #include "app/SharedState.h"
 #include "app/SongListModel.h"
 #include "library/CopyBackWindow.h"
-#include "library/FileNameCase.h"
+#include "library/FolderNames.h"
 #include "library/PlayerListHost.h"
 
 #include <QFileInfo>
@@ -43,14 +43,14 @@ void PlayerCopyBack::back()
     m_window.show();
     m_host.lockControls(true);
     state.CancelSync = false;
-    // The folder's names are read once; each song copied adds its own.
-    QSet<QString> present = FileNameCase::fileKeys(folder);
+    // The folder is listed once; each song copied adds its own name.
+    const QString base = targetPath(folder, QString());
+    FolderNames present;
     QStringList failures;
     const int n = m_model.count();
     for (int i = 0; i < n && !state.CancelSync; ++i) {
         const QString name = m_model.cell(i, LDirAndFile);
-        const QString key = FileNameCase::key(name);
-        if (name.isEmpty() || present.contains(key))
+        if (name.isEmpty() || present.contains(base, name))
             continue;
         m_window.setFileText(QStringLiteral("正在向指定文件夹回传歌曲文件 ") + name + QStringLiteral(" ..."));
         m_window.setCommandText(QStringLiteral("执行回传命令 ") + QString::number(i + 1) + QStringLiteral(" 之 ")
@@ -60,7 +60,7 @@ void PlayerCopyBack::back()
         if (!error.isEmpty())
             failures << name + QStringLiteral(": ") + error;
         if (QFileInfo(target).isFile())
-            present.insert(key);
+            present.add(base, name);
     }
     state.CancelSync = false;
     m_host.lockControls(false);

@@ -4,14 +4,14 @@
 #include "app/ListColumns.h"
 #include "app/Settings.h"
 #include "app/SongListModel.h"
-#include "library/FileNameCase.h"
 #include "library/FileStays.h"
-#include "library/FolderNameIndex.h"
+#include "library/FolderNames.h"
 #include "library/PlayerListHost.h"
 #include "library/PlayerSongList.h"
 #include "library/RowSelection.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QVector>
 
 namespace {
@@ -31,17 +31,19 @@ PlayerSongDelete::PlayerSongDelete(SongListModel &model, QItemSelectionModel &se
 {
 }
 
-QString PlayerSongDelete::lyricFile(const QString &songPath, FolderNameIndex *lyrics)
+QString PlayerSongDelete::lyricFile(const QString &songPath, FolderNames *lyrics)
 {
     const int slash = songPath.lastIndexOf(QLatin1Char('/'));
     if (slash < 0)
         return QString();
     const QString folder = songPath.left(slash + 1);
     const QString name = StripExtension(songPath.mid(slash + 1)) + QStringLiteral(".lrc");
-    return lyrics ? lyrics->find(folder, name) : FileNameCase::findFile(folder, name);
+    FolderNames local;
+    const QString found = (lyrics ? *lyrics : local).find(folder, name);
+    return !found.isEmpty() && QFileInfo(folder + found).isFile() ? folder + found : QString();
 }
 
-bool PlayerSongDelete::deleteSong(const QString &songPath, bool delLrc, FolderNameIndex *lyrics)
+bool PlayerSongDelete::deleteSong(const QString &songPath, bool delLrc, FolderNames *lyrics)
 {
     if (songPath.isEmpty())
         return false;
@@ -95,7 +97,7 @@ void PlayerSongDelete::Delall()
     m_host.letEventsRun();
     m_host.lockControls(true);
     QVector<int> gone;
-    FolderNameIndex lyrics; // each folder listed once, not once per song
+    FolderNames lyrics; // each folder listed once, not once per song
     for (int row = m_model.count() - 1; row >= 0; --row) {
         if (deleteSong(m_model.cell(row, ListColumns::LDirTemp), delLrcSetting(), &lyrics)) {
             gone.append(row);

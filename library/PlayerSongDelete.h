@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-class FolderNameIndex;
+class FolderNames;
 class PlayerListHost;
 class QItemSelectionModel;
 class SongListModel;
@@ -18,9 +18,9 @@ public:
 
     // Deletes the song file and, when delLrc, the lyric file beside it (its name ignoring case,
     // looked up in lyrics when given); true when no file is left at the song's path.
-    static bool deleteSong(const QString &songPath, bool delLrc, FolderNameIndex *lyrics = nullptr);
+    static bool deleteSong(const QString &songPath, bool delLrc, FolderNames *lyrics = nullptr);
     // The lyric file of a song as it lies beside it; empty when there is none.
-    static QString lyricFile(const QString &songPath, FolderNameIndex *lyrics = nullptr);
+    static QString lyricFile(const QString &songPath, FolderNames *lyrics = nullptr);
     // The file text of Delall's question.
     static QString allSongsText(const SongListModel &model);
 

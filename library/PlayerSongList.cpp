@@ -4,12 +4,12 @@
 #include "app/Settings.h"
 #include "app/SharedState.h"
 #include "app/SongListModel.h"
-#include "library/FileNameCase.h"
 #include "library/FolderScanner.h"
 #include "library/PlayerListHost.h"
 #include "library/SongKinds.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 namespace {
 constexpr qint64 kFlushMs = 250;
@@ -26,20 +26,18 @@ PlayerSongList::PlayerSongList(SongListModel &model, PlayerListHost &host, SongI
 {
 }
 
-const QSet<QString> &PlayerSongList::lyricKeys(const QString &folder)
+bool PlayerSongList::hasLyric(const QString &songPath)
 {
-    auto it = m_lyrics.find(folder);
-    if (it == m_lyrics.end())
-        it = m_lyrics.insert(folder, FileNameCase::fileKeys(folder, kLyricSuffix));
-    return *it;
+    const QString folder = folderOf(songPath);
+    const QString found = m_names.find(folder, StripExtension(songPath.mid(folder.size())) + kLyricSuffix);
+    return !found.isEmpty() && QFileInfo(folder + found).isFile();
 }
 
 void PlayerSongList::addFolderRows(QVector<QVector<QString>> &&rows)
 {
     using namespace ListColumns;
     for (QVector<QString> &cells : rows) {
-        const QString name = cells[LDirAndFile];
-        const bool lyric = lyricKeys(folderOf(cells[LDirTemp])).contains(FileNameCase::key(StripExtension(name) + kLyricSuffix));
+        const bool lyric = hasLyric(cells[LDirTemp]);
         cells.resize(PlayerCount); // a player row keeps no size in bytes
         m_pending.append({std::move(cells), lyric ? LyricIcon : SongIcon});
     }
@@ -85,11 +83,11 @@ void PlayerSongList::ScanPlayerFolder(const QString &folder, const QString &patt
 
 void PlayerSongList::scanAndFill(const QString &root)
 {
-    m_lyrics.clear();
+    m_names = FolderNames();
     for (const SongKinds::Kind &kind : SongKinds::kinds)
         if (Settings::readFlag(QStringLiteral("TypeSelect"), QLatin1String(kind.key)))
             ScanPlayerFolder(root, QLatin1String(kind.pattern));
-    m_lyrics.clear();
+    m_names = FolderNames();
     m_fill.FillSongInfo(m_model, SongInfoFill::Form::Player);
     showSummary();
 }

@@ -1,8 +1,7 @@
 #pragma once
+#include "library/FolderNames.h"
 #include "library/SongInfoFill.h"
 
-#include <QHash>
-#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -44,11 +43,11 @@ private:
     void scanAndFill(const QString &root);
     void addFolderRows(QVector<QVector<QString>> &&rows);
     void flushPending();
-    const QSet<QString> &lyricKeys(const QString &folder);
+    bool hasLyric(const QString &songPath);
 
     SongListModel &m_model;
     PlayerListHost &m_host;
     SongInfoFill m_fill;
     QVector<PendingRow> m_pending;
-    QHash<QString, QSet<QString>> m_lyrics; // lyric names per folder, for one load
+    FolderNames m_names; // each folder listed once per load
 };

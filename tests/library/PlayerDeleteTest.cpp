@@ -1,5 +1,5 @@
 #include "PlayerSongTestSupport.h"
-#include "library/FolderNameIndex.h"
+#include "library/FolderNames.h"
 #include "library/PlayerSongDelete.h"
 
 using namespace ListColumns;
@@ -152,7 +152,7 @@ TEST_F(PlayerDelete, TheLyricFileIsFoundIgnoringCaseWithOrWithoutTheFolderIndex)
     const struct { const char *song, *lyric; } cases[] = {
         {"x.mp3", "x.LRC"}, {"y.wma", "y.lrc"}, {"Y.wma", "Y.lrc"}, {"w.mp3", ""}, {"v.mp3", ""}, {"z.mp3", ""},
     };
-    FolderNameIndex index;
+    FolderNames index;
     for (const auto &c : cases) {
         const QString song = root + QStringLiteral("l/") + QLatin1String(c.song);
         const QString want = *c.lyric ? root + QStringLiteral("l/") + QLatin1String(c.lyric) : QString();
