@@ -74,9 +74,10 @@ TEST_F(CopyBack, SongsLandInTheFolderAndNamesAlreadyThereAreSkippedIgnoringCase)
     putTagged(QStringLiteral("a.mp3"), "player a");
     putTagged(QStringLiteral("b.mp3"), "player b");
     putTagged(QStringLiteral("x/a.mp3"), "second a");
+    putTagged(QStringLiteral("y/A.MP3"), "third a");
     putTagged(QStringLiteral("c.wav"), "player c");
     load();
-    ASSERT_EQ(names(), (QStringList{"a.mp3", "b.mp3", "a.mp3", "c.wav"}));
+    ASSERT_EQ(names(), (QStringList{"a.mp3", "b.mp3", "a.mp3", "A.MP3", "c.wav"}));
     {
         QFile kept(target + QStringLiteral("/B.MP3"));
         ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
@@ -89,11 +90,11 @@ TEST_F(CopyBack, SongsLandInTheFolderAndNamesAlreadyThereAreSkippedIgnoringCase)
     EXPECT_EQ(contentOf(target + QStringLiteral("/B.MP3")), "mine");     // not compared, not replaced
     EXPECT_EQ(window.events, (QStringList{"show", "copy:a.mp3", "copy:c.wav", "unload"}));
     EXPECT_EQ(window.fileText, QStringLiteral("正在向指定文件夹回传歌曲文件 c.wav ..."));
-    EXPECT_EQ(window.commandText, QStringLiteral("执行回传命令 4 之 4"));
+    EXPECT_EQ(window.commandText, QStringLiteral("执行回传命令 5 之 5"));
     EXPECT_EQ(player.steps(), (QStringList{"browse", "lock:1", "lock:0"}));
     EXPECT_EQ(player.scripted.asked.value(0).title, QStringLiteral("  请选择您要将歌曲回传到的文件夹."));
     EXPECT_EQ(player.scripted.asked.value(0).folder, QString());
-    EXPECT_EQ(playerModel.count(), 4); // the list is not changed
+    EXPECT_EQ(playerModel.count(), 5); // the list is not changed
     EXPECT_TRUE(player.scripted.messages.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("a.mp3")));
 }
