@@ -9,6 +9,7 @@
 #include "device/PlayerPanel.h"
 #include "library/OrderCapacity.h"
 #include "library/OrderList.h"
+#include "library/PlayerSongCommands.h"
 #include "library/TransferRun.h"
 #include "controls/ProgressBar.h"
 
@@ -35,10 +36,10 @@ OrderCommands::OrderCommands(Form1 *window) : QObject(window), m_window(window)
     hooks.playerChosen = [window] { return PlayerInfo::isPlayerChosen(PlayerPanel(window)); };
     hooks.showDiskInfo = [window](const QString &root) { PlayerInfo::showDiskInfo(PlayerPanel(window), root); };
     hooks.clearPlayerList = [window] { window->playerModel()->clear(); };
+    // The run shows its own window, so the player list is reloaded without the splash.
     hooks.reloadPlayerSongs = [window](const QString &root) {
-        PlayerDiskControl *control = DeviceCommands::playerDiskControl(*window);
-        if (control && control->LoadPlayerSongs)
-            control->LoadPlayerSongs(root);
+        if (PlayerSongCommands *player = PlayerSongCommands::of(*window))
+            player->ReloadPlayerSongs(root);
     };
     hooks.reportFailures = [window](const QStringList &failures) {
         QStringList shown = failures.mid(0, MaxListedFailures);

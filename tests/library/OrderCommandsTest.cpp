@@ -4,6 +4,7 @@
 #include "device/DeviceCommands.h"
 #include "device/PlayerDiskControl.h"
 #include "library/OrderCommands.h"
+#include "library/PlayerSongCommands.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -20,14 +21,13 @@ class OrderCommandsTest : public OrderTest
 protected:
     Form1 form;
     OrderCommands *commands = nullptr;
-    QStringList loads;
 
     void SetUp() override
     {
         OrderTest::SetUp();
         DeviceCommands::attach(form);
         commands = new OrderCommands(&form);
-        DeviceCommands::playerDiskControl(form)->LoadPlayerSongs = [this](const QString &root) { loads << root; };
+        new PlayerSongCommands(&form);
         for (const char *name : {"a.mp3", "b.mp3", "c.mp3"})
             addLocal(QLatin1String(name), 100);
         for (int r = 0; r < local.count(); ++r) {
@@ -110,9 +110,10 @@ TEST_F(OrderCommandsTest, EveryTriggerOfTheRunCopiesToThePlayer)
         ++round;
         EXPECT_EQ(QDir(player).entryList(QDir::Files), QStringList({"a.mp3", "b.mp3", "c.mp3"})) << round;
         EXPECT_EQ(form.orderModel()->count(), 0) << round;
-        EXPECT_EQ(loads.size(), round);
+        // The run ends by listing the player's songs again.
+        ASSERT_EQ(form.playerModel()->count(), 3) << round;
+        EXPECT_EQ(form.playerModel()->cell(0, 0), QStringLiteral("a.mp3")) << round;
     }
-    EXPECT_EQ(loads.last(), player);
 }
 
 } // namespace
