@@ -9,7 +9,7 @@ PACKAGES=(
   libsdl2-dev
   libudev-dev libblkid-dev
   libgtest-dev googletest
-  dbus dbus-x11 udisks2
+  dbus dbus-x11 udisks2 udev e2fsprogs util-linux mount
   ffmpeg libjmac-java default-jre-headless
   xvfb xauth x11-utils imagemagick
   fonts-wqy-microhei fonts-arphic-uming
