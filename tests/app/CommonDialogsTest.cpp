@@ -1,5 +1,5 @@
 #include "FrameTestSupport.h"
-#include "ScriptedDialogs.h"
+#include "common/ScriptedDialogs.h"
 #include "UrlCatcher.h"
 #include "app/BrowseForFolder.h"
 #include "app/ConfirmDelete.h"

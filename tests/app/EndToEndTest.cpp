@@ -1,7 +1,7 @@
 // A whole day's use through the real main window: a fixture stick, a folder of real songs, the
 // order list, the transfer run and a deletion on the player.
 #include "FrameTestSupport.h"
-#include "ScriptedDialogs.h"
+#include "common/ScriptedDialogs.h"
 #include "app/Form1.h"
 #include "app/ListColumns.h"
 #include "app/ProgramMain.h"

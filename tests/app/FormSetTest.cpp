@@ -1,5 +1,5 @@
 #include "FrameTestSupport.h"
-#include "ScriptedDialogs.h"
+#include "common/ScriptedDialogs.h"
 #include "UrlCatcher.h"
 #include "app/Form1.h"
 #include "app/FormSet.h"
@@ -241,7 +241,7 @@ TEST(FormSetDialog, ColourKeysAreSavedAsSetcolorAndLeaveOneKeyEach)
         click(d, "isButton1");
     }
     const QString file = QString::fromUtf8(readAll(settings.path()));
-    for (const QString key : {QStringLiteral("setcolor1="), QStringLiteral("setcolor2=")})
+    for (const QString &key : {QStringLiteral("setcolor1="), QStringLiteral("setcolor2=")})
         EXPECT_EQ(file.count(key, Qt::CaseInsensitive), 1) << key.toStdString();
     EXPECT_TRUE(file.contains(QStringLiteral("\nSetcolor1=255\n")));
     EXPECT_TRUE(file.contains(QStringLiteral("\nSetcolor2=12836859\n")));

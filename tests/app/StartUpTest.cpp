@@ -1,5 +1,5 @@
 #include "FrameTestSupport.h"
-#include "ScriptedDialogs.h"
+#include "common/ScriptedDialogs.h"
 #include "app/Form1.h"
 #include "app/ProgramMain.h"
 #include "app/StartUp.h"

@@ -1,5 +1,5 @@
 #include "FrameTestSupport.h"
-#include "ScriptedDialogs.h"
+#include "common/ScriptedDialogs.h"
 #include "app/FormSet.h"
 #include "app/Twips.h"
 #include "app/frmOpenDrive.h"
@@ -23,7 +23,8 @@ QStringList shownFolders(frmOpenDrive &chooser)
 {
     QFileSystemModel *model = chooser.model();
     const QModelIndex root = chooser.DIR()->rootIndex();
-    QTest::qWaitFor([&] { return model->rowCount(root) > 0 && !model->canFetchMore(root); }, 5000);
+    // An empty folder never fills; the assertions on the names decide.
+    (void)QTest::qWaitFor([&] { return model->rowCount(root) > 0 && !model->canFetchMore(root); }, 5000);
     QStringList names;
     for (int r = 0; r < model->rowCount(root); ++r)
         names << model->fileName(model->index(r, 0, root));

@@ -1,6 +1,6 @@
 #include "FakeUDisks.h"
 #include "PrivateBus.h"
-#include "ScriptedDialogs.h"
+#include "common/ScriptedDialogs.h"
 #include "device/DriveEjector.h"
 #include "platform/FakeSystem.h"
 

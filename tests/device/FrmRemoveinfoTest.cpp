@@ -1,7 +1,7 @@
 #include "FakeUDisks.h"
 #include "MainWindowTree.h"
 #include "PrivateBus.h"
-#include "ScriptedDialogs.h"
+#include "common/ScriptedDialogs.h"
 #include "device/Form5.h"
 #include "device/FrmRemoveinfo.h"
 #include "device/PlayerDiskControl.h"

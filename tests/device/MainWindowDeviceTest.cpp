@@ -1,5 +1,5 @@
 // The device services wired into the real main window.
-#include "ScriptedDialogs.h"
+#include "common/ScriptedDialogs.h"
 #include "app/FrameTestSupport.h"
 #include "app/Form1.h"
 #include "app/StartUp.h"

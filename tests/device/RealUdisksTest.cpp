@@ -2,7 +2,7 @@
 // machine allows it (root, loop devices). Where no udev daemon runs, the test runs its own for
 // the time of the test. Everything it sets up is taken down again, also when it fails.
 #include "PrivateBus.h"
-#include "ScriptedDialogs.h"
+#include "common/ScriptedDialogs.h"
 #include "device/DriveEjector.h"
 #include "platform/DriveList.h"
 #include "platform/UDisksTypes.h"

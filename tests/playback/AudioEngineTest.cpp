@@ -1,4 +1,5 @@
 #include "common/TestPaths.h"
+#include "common/WaitUntil.h"
 #include "playback/AudioDecoder.h"
 #include "playback/AudioEngine.h"
 #include "playback/AudioStream.h"
@@ -13,18 +14,6 @@ namespace {
 
 constexpr int Bytes = AudioDecoder::FrameBytes;
 
-// Waits up to ms for done to hold.
-template <typename F> bool waitFor(F done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 std::vector<int16_t> decodeAll(const QString &path)
 {
@@ -152,7 +141,7 @@ TEST_F(Engine, PlaysThroughTheDeviceAndEnds)
     const int64_t length = engine.BASS_ChannelGetLength(h);
     ASSERT_TRUE(engine.BASS_ChannelPlay(h, false));
     EXPECT_EQ(engine.BASS_ChannelIsActive(h), AudioEngine::BASS_ACTIVE_PLAYING);
-    ASSERT_TRUE(waitFor([&] { return engine.BASS_ChannelGetPosition(h) > 0; }, 2000)) << "the device takes samples";
+    ASSERT_TRUE(waitUntil([&] { return engine.BASS_ChannelGetPosition(h) > 0; }, 2000)) << "the device takes samples";
 
     ASSERT_TRUE(engine.BASS_ChannelPause(h));
     EXPECT_EQ(engine.BASS_ChannelIsActive(h), AudioEngine::BASS_ACTIVE_PAUSED);
@@ -164,7 +153,7 @@ TEST_F(Engine, PlaysThroughTheDeviceAndEnds)
     ASSERT_TRUE(engine.BASS_ChannelPlay(h, false));
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(waitFor([&] { return engine.BASS_ChannelIsActive(h) == AudioEngine::BASS_ACTIVE_STOPPED; }, 4000));
+    ASSERT_TRUE(waitUntil([&] { return engine.BASS_ChannelIsActive(h) == AudioEngine::BASS_ACTIVE_STOPPED; }, 4000));
     const double rest = engine.BASS_ChannelBytes2Seconds(h, length - paused);
     EXPECT_GT(clock.elapsed(), rest * 1000 - 250) << "played in real time, not at once";
     EXPECT_EQ(engine.BASS_ChannelGetPosition(h), engine.BASS_ChannelGetLength(h));
@@ -181,7 +170,7 @@ TEST_F(Engine, PositionsInBytesAndSeconds)
     ASSERT_TRUE(engine.BASS_ChannelSetPosition(h, engine.BASS_ChannelSeconds2Bytes(h, 0.5)));
     EXPECT_EQ(engine.BASS_ChannelGetPosition(h), 22050 * Bytes);
     engine.BASS_ChannelPlay(h, false);
-    ASSERT_TRUE(waitFor([&] { return engine.BASS_ChannelGetPosition(h) > 22050 * Bytes; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return engine.BASS_ChannelGetPosition(h) > 22050 * Bytes; }, 2000));
     engine.BASS_ChannelStop(h);
     EXPECT_EQ(engine.BASS_ChannelIsActive(h), AudioEngine::BASS_ACTIVE_STOPPED);
     engine.BASS_ChannelSetPosition(h, 0);

@@ -3,6 +3,7 @@
 #include "app/ListColumns.h"
 #include "app/SongListModel.h"
 #include "common/TestPaths.h"
+#include "common/WaitUntil.h"
 #include "playback/PreviewPanel.h"
 
 #include <QDataStream>
@@ -92,14 +93,3 @@ inline bool writeSilentWav(const QString &path, int seconds)
     return true;
 }
 
-template <typename F> bool waitUntil(F done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
-}

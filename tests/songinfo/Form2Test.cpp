@@ -4,7 +4,7 @@
 #include "app/ListColumns.h"
 #include "app/SharedState.h"
 #include "app/SongListModel.h"
-#include "app/ScriptedDialogs.h"
+#include "common/ScriptedDialogs.h"
 #include "common/TestPaths.h"
 #include "Form2TextFit.h"
 #include "songinfo/Form2.h"

@@ -22,10 +22,12 @@ inline void expectTextsFit(QWidget &window, const QString &shotName)
         else
             EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), room.width()) << label->text().toStdString();
         EXPECT_LE(label->fontMetrics().height(), room.height()) << label->text().toStdString();
-        for (QLabel *other : label->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
-            if (other != label && other->isVisibleTo(&window) && !other->text().isEmpty())
+        for (QLabel *other : label->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+            if (other != label && other->isVisibleTo(&window) && !other->text().isEmpty()) {
                 EXPECT_FALSE(label->geometry().intersects(other->geometry()))
                     << label->text().toStdString() << " / " << other->text().toStdString();
+            }
+        }
     }
     for (QAbstractButton *button : window.findChildren<QAbstractButton *>())
         EXPECT_LE(button->sizeHint().width(), button->width()) << button->text().toStdString();
