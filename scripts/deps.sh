@@ -2,7 +2,7 @@
 # Installs the Debian packages the project needs; quick when they are all present.
 set -euo pipefail
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   libtag1-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev

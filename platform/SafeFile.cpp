@@ -1,0 +1,218 @@
+#include "platform/SafeFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kNameMax = 255;
+
+} // namespace
+
+SafeFile::SafeFile(const QString &target)
+{
+    const QFileInfo info(target);
+    QString real = info.absoluteFilePath();
+    if (info.isSymLink()) {
+        const QString canonical = info.canonicalFilePath();
+        real = canonical.isEmpty() ? info.symLinkTarget() : canonical;
+    }
+    m_target = real;
+}
+
+SafeFile::SafeFile(int folderFd, const QByteArray &name) : m_name(name)
+{
+    m_folderFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    if (m_folderFd < 0)
+        m_error = errno;
+}
+
+SafeFile::~SafeFile()
+{
+    if (!m_committed)
+        discard();
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
+}
+
+void SafeFile::setError(int err)
+{
+    if (m_error == 0)
+        m_error = err ? err : EIO;
+}
+
+void SafeFile::fail(int err)
+{
+    setError(err);
+}
+
+QString SafeFile::errorString() const
+{
+    return QString::fromLocal8Bit(std::strerror(m_error));
+}
+
+QString SafeFile::temporaryPath() const
+{
+    if (m_tempName.isEmpty())
+        return QString();
+    // Through the folder handle, so the path reaches the folder this file was made in.
+    return QFile::decodeName("/proc/self/fd/" + QByteArray::number(m_folderFd) + '/' + m_tempName);
+}
+
+QByteArray SafeFile::temporaryNameFor(const QByteArray &name, const QByteArray &tag, const QByteArray &suffix)
+{
+    const QByteArray head = ".qm-" + tag + '-';
+    QByteArray full = head + name + suffix;
+    if (full.size() <= kNameMax)
+        return full;
+    // Too long for the folder: keep only a short extension.
+    const int dot = name.lastIndexOf('.');
+    const QByteArray ext = (dot > 0 && name.size() - dot <= 16) ? name.mid(dot) : QByteArray();
+    return ".qm-" + tag + ext + suffix;
+}
+
+bool SafeFile::openFolder()
+{
+    if (m_folderFd >= 0)
+        return true;
+    if (m_error)
+        return false;
+    const QByteArray path = QFile::encodeName(m_target);
+    const int slash = path.lastIndexOf('/');
+    m_name = path.mid(slash + 1);
+    const QByteArray folder = slash <= 0 ? QByteArray("/") : path.left(slash);
+    if (m_name.isEmpty()) {
+        setError(EISDIR);
+        return false;
+    }
+    m_folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_folderFd < 0) {
+        setError(errno);
+        return false;
+    }
+    return true;
+}
+
+bool SafeFile::open()
+{
+    if (m_fd >= 0)
+        return true;
+    if (!openFolder())
+        return false;
+    if (m_name.isEmpty() || m_name.contains('/')) {
+        setError(EINVAL);
+        return false;
+    }
+    struct stat old {};
+    const bool replacing = ::fstatat(m_folderFd, m_name.constData(), &old, 0) == 0;
+    if (replacing && !S_ISREG(old.st_mode)) {
+        setError(S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+        return false;
+    }
+    if (!replacing && errno != ENOENT) {
+        setError(errno);
+        return false;
+    }
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QByteArray tag = QByteArray::number(QRandomGenerator::global()->generate(), 16);
+        m_tempName = temporaryNameFor(m_name, tag, m_suffix);
+        m_fd = ::openat(m_folderFd, m_tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fd >= 0 || errno != EEXIST)
+            break;
+    }
+    if (m_fd < 0) {
+        setError(errno);
+        m_tempName.clear();
+        return false;
+    }
+    if (replacing) {
+        // Owner first: a change of owner clears the set-id bits that the mode then restores.
+        // Either may be refused (another user's file, FAT); the file is still written.
+        (void)::fchown(m_fd, old.st_uid, old.st_gid);
+        (void)::fchmod(m_fd, old.st_mode & 07777);
+    }
+    return true;
+}
+
+bool SafeFile::write(const char *data, qint64 size)
+{
+    if (m_error || (m_fd < 0 && !open()))
+        return false;
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            setError(errno);
+            return false;
+        }
+        if (n == 0) {
+            setError(ENOSPC);
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    m_flushed = false;
+    return true;
+}
+
+bool SafeFile::flush()
+{
+    if (m_error || (m_fd < 0 && !open()))
+        return false;
+    if (::fdatasync(m_fd) != 0) {
+        setError(errno);
+        return false;
+    }
+    m_flushed = true;
+    return true;
+}
+
+bool SafeFile::commit()
+{
+    if (m_committed)
+        return true;
+    if (m_error || (m_fd < 0 && !open()))
+        return false;
+    if (!m_flushed && !flush())
+        return false;
+    const int fd = std::exchange(m_fd, -1);
+    if (::close(fd) != 0 && errno != EINTR) {
+        setError(errno);
+        return false;
+    }
+    if (::renameat(m_folderFd, m_tempName.constData(), m_folderFd, m_name.constData()) != 0) {
+        setError(errno);
+        return false;
+    }
+    m_committed = true;
+    // Makes the rename itself durable; the data already is.
+    ::fsync(m_folderFd);
+    return true;
+}
+
+void SafeFile::discard()
+{
+    if (m_fd >= 0)
+        ::close(std::exchange(m_fd, -1));
+    if (!m_tempName.isEmpty() && m_folderFd >= 0 && !m_committed)
+        ::unlinkat(m_folderFd, m_tempName.constData(), 0);
+    m_tempName.clear();
+}
+
+bool SafeFile::replace(const QString &target, const QByteArray &bytes, int *error)
+{
+    SafeFile file(target);
+    const bool ok = file.open() && file.write(bytes) && file.commit();
+    if (error)
+        *error = file.error();
+    return ok;
+}

@@ -1,0 +1,31 @@
+#pragma once
+#include <QByteArray>
+#include <QFile>
+#include <functional>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Runs body in a child process that has a fresh tmpfs of the given size ("6m") mounted on
+// folder, in a private mount namespace, so nothing else sees it. Returns the child's exit
+// status, or PrivateDiskUnavailable when no private mount can be made (not root).
+constexpr int PrivateDiskUnavailable = 77;
+
+inline int runOnPrivateDisk(const QString &folder, const char *size, const std::function<int()> &body)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        const QByteArray options = QByteArray("size=") + size;
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) != 0)
+            _exit(PrivateDiskUnavailable);
+        _exit(body());
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}

@@ -1,0 +1,136 @@
+#include "platform/SafeFile.h"
+#include "common/PrivateDisk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+class SafeFileTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString path(const QString &name) const { return dir.filePath(name); }
+    void put(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    QByteArray get(const QString &name) const
+    {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    QStringList entries() const { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
+};
+
+TEST_F(SafeFileTest, ReplacesAndKeepsPermissions)
+{
+    put("a.ini", "old");
+    ::chmod(QFile::encodeName(path("a.ini")).constData(), 0640);
+    ASSERT_TRUE(SafeFile::replace(path("a.ini"), "new content"));
+    EXPECT_EQ(get("a.ini"), "new content");
+    struct stat st {};
+    ::stat(QFile::encodeName(path("a.ini")).constData(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(entries(), QStringList{"a.ini"});
+}
+
+TEST_F(SafeFileTest, ALinkStaysALink)
+{
+    put("real.lrc", "old");
+    ASSERT_TRUE(QFile::link(path("real.lrc"), path("link.lrc")));
+    ASSERT_TRUE(SafeFile::replace(path("link.lrc"), "new"));
+    EXPECT_TRUE(QFileInfo(path("link.lrc")).isSymLink());
+    EXPECT_EQ(get("real.lrc"), "new");
+}
+
+TEST_F(SafeFileTest, DiscardedOrFailedLeavesTheOldFile)
+{
+    put("a.txt", "old");
+    {
+        SafeFile f(path("a.txt"));
+        ASSERT_TRUE(f.open());
+        ASSERT_TRUE(f.write("half"));
+    } // never committed
+    EXPECT_EQ(get("a.txt"), "old");
+    EXPECT_EQ(entries(), QStringList{"a.txt"});
+
+    QDir().mkdir(path("folder.txt"));
+    int err = 0;
+    EXPECT_FALSE(SafeFile::replace(path("folder.txt"), "x", &err));
+    EXPECT_EQ(err, EISDIR);
+    EXPECT_FALSE(SafeFile::replace(path("no/such/folder/a.txt"), "x", &err));
+    EXPECT_EQ(err, ENOENT);
+}
+
+TEST_F(SafeFileTest, TemporaryNamesKeepTheKindAndFitTheLimit)
+{
+    const QByteArray longName = QByteArray(250, 'x') + ".flac";
+    const struct { QByteArray name, suffix, expected; } cases[] = {
+        {"song.mp3", "", ".qm-ab12-song.mp3"},
+        {"song.mp3", ".part", ".qm-ab12-song.mp3.part"},
+        {longName, "", ".qm-ab12.flac"},
+        {QByteArray(252, 'y'), ".part", ".qm-ab12.part"},
+    };
+    for (const auto &c : cases) {
+        const QByteArray t = SafeFile::temporaryNameFor(c.name, "ab12", c.suffix);
+        EXPECT_EQ(t, c.expected) << c.name.left(20).constData();
+        EXPECT_LE(t.size(), 255);
+    }
+    // A song whose name is near the limit can still be replaced.
+    put(QString::fromLatin1(longName), "old");
+    ASSERT_TRUE(SafeFile::replace(path(QString::fromLatin1(longName)), "new"));
+    EXPECT_EQ(get(QString::fromLatin1(longName)), "new");
+}
+
+TEST_F(SafeFileTest, WorksRelativeToTheFolderItOpened)
+{
+    QDir().mkdir(path("player"));
+    const int folder = ::open(QFile::encodeName(path("player")).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    SafeFile f(folder, "song.mp3");
+    ASSERT_TRUE(f.open());
+    ASSERT_TRUE(f.write("data"));
+    QFile viaPath(f.temporaryPath());
+    ASSERT_TRUE(viaPath.open(QIODevice::ReadOnly));
+    EXPECT_EQ(viaPath.readAll(), "data");
+    // The folder moves (a mount point taken away): the file still lands in the folder it opened.
+    ASSERT_TRUE(QDir().rename(path("player"), path("moved")));
+    ASSERT_TRUE(f.commit());
+    ::close(folder);
+    EXPECT_EQ(get("moved/song.mp3"), "data");
+    EXPECT_FALSE(QFileInfo::exists(path("player")));
+}
+
+TEST_F(SafeFileTest, AFullDiskFailsAndKeepsTheOldFile)
+{
+    QDir().mkdir(path("disk"));
+    const QString disk = path("disk");
+    const int status = runOnPrivateDisk(disk, "1m", [&] {
+        const QString target = disk + "/QuavermoorSet.ini";
+        if (!SafeFile::replace(target, "old settings"))
+            return 2;
+        int err = 0;
+        if (SafeFile::replace(target, QByteArray(3 << 20, 'x'), &err))
+            return 3;
+        if (err != ENOSPC)
+            return 4;
+        QFile f(target);
+        if (!f.open(QIODevice::ReadOnly) || f.readAll() != "old settings")
+            return 5;
+        if (QDir(disk).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot) != QStringList{"QuavermoorSet.ini"})
+            return 6;
+        return 0;
+    });
+    if (status == PrivateDiskUnavailable)
+        GTEST_SKIP() << "no private mount available";
+    EXPECT_EQ(status, 0) << "step that failed";
+}
+
+} // namespace
