@@ -33,14 +33,13 @@ QString columnKey(int i)
     return QStringLiteral("Colum") + QString::number(i);
 }
 
-// A line break would split the key's line in the settings file and turn the rest of the
-// name into lines of their own.
+// Refused when chosen, so the user hears why before the dialog is saved.
 bool storable(const QString &folder, QWidget *owner)
 {
-    if (!folder.contains(QLatin1Char('\n')) && !folder.contains(QLatin1Char('\r')))
+    if (Settings::storable(folder))
         return true;
     DialogProvider::current().message(owner, QMessageBox::Information, QStringLiteral("出现错误"),
-                                      QStringLiteral("文件夹名称中含有换行符,无法保存到设置文件中。"));
+                                      Settings::unstorableText());
     return false;
 }
 

@@ -85,4 +85,14 @@ bool write(const QString &section, const QString &key, const QString &value)
     return IniFile::writeValue(filePath(), section, key, value);
 }
 
+bool storable(const QString &value)
+{
+    return IniFile::storable(value);
+}
+
+QString unstorableText()
+{
+    return QStringLiteral("文件夹名称中含有换行符,无法保存到设置文件中。");
+}
+
 } // namespace Settings

@@ -20,6 +20,11 @@ double readLenientNumber(const QString &section, const QString &key);
 // The text strictly as a number, taken to the nearest 32-bit whole number; none when it holds no number.
 std::optional<int> readStrictInt(const QString &section, const QString &key);
 
+// False when the value was not stored: it holds a CR or LF (see storable), or the file could
+// not be read or written whole (the file then stays as it was).
 bool write(const QString &section, const QString &key, const QString &value);
+// Whether a value can be stored for any key; unstorableText() tells the user why one cannot.
+bool storable(const QString &value);
+QString unstorableText();
 
 } // namespace Settings

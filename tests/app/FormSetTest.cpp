@@ -243,8 +243,9 @@ TEST(FormSetDialog, ColourKeysAreSavedAsSetcolorAndLeaveOneKeyEach)
     const QString file = QString::fromUtf8(readAll(settings.path()));
     for (const QString &key : {QStringLiteral("setcolor1="), QStringLiteral("setcolor2=")})
         EXPECT_EQ(file.count(key, Qt::CaseInsensitive), 1) << key.toStdString();
-    EXPECT_TRUE(file.contains(QStringLiteral("\nSetcolor1=255\n")));
-    EXPECT_TRUE(file.contains(QStringLiteral("\nSetcolor2=12836859\n")));
+    // The keys keep the spelling the file has.
+    EXPECT_TRUE(file.contains(QStringLiteral("\nSetColor1=255\n")));
+    EXPECT_TRUE(file.contains(QStringLiteral("\nSetColor2=12836859\n")));
 }
 
 TEST(FormSetDialog, LyricFolderStaysInTheFileWhileItsOptionIsOff)

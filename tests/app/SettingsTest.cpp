@@ -2,7 +2,12 @@
 #include "app/IniFile.h"
 #include "app/Settings.h"
 
+#include "common/FillDisk.h"
+#include "common/PrivateDisk.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -72,7 +77,8 @@ TEST_F(SettingsFile, WritingReplacesInPlaceAndKeepsOtherLines)
     ASSERT_TRUE(Settings::write("LineColorSet", "Setcolor1", "15923455"));
     ASSERT_TRUE(Settings::write("LineColorSet", "Setcolor2", "12836859"));
     ASSERT_TRUE(Settings::write("MusicTrans", "RootDir", "1"));
-    EXPECT_EQ(readAll(path), QByteArray("[LineColorSet]\r\n; keep me\r\nSetcolor1=15923455\r\nUnknown=x\r\n"
+    // The replaced key keeps the spelling the file has.
+    EXPECT_EQ(readAll(path), QByteArray("[LineColorSet]\r\n; keep me\r\nSetColor1=15923455\r\nUnknown=x\r\n"
                                         "Setcolor2=12836859\r\n\r\n[Other]\r\nDelLrc=0\r\n"
                                         "[MusicTrans]\r\nRootDir=1\r\n"));
     EXPECT_EQ(Settings::readLenientNumber("LineColorSet", "SetColor1"), 15923455.0);
@@ -123,6 +129,115 @@ TEST_F(SettingsFile, NumbersLenientAndStrict)
     EXPECT_EQ(Settings::readStrictInt("N", "H"), 2); // half to even
     EXPECT_EQ(Settings::readStrictInt("N", "I"), std::nullopt);
     EXPECT_EQ(Settings::readStrictInt("N", "Absent"), std::nullopt);
+}
+
+TEST_F(SettingsFile, ReadAsTheWindowsProfileReaderReadsIt)
+{
+    const struct { const char *file, *section, *key, *value; } cases[] = {
+        {"[Other]\rDelLrc=1\rNoSubDir=0\r", "Other", "NoSubDir", "0"}, // CR alone ends a line
+        {"[Other]\rDelLrc=1", "Other", "DelLrc", "1"},
+        {"Top=5\r\n[Other]\r\nTop=6\r\n", "", "Top", "5"}, // before any section: the section ""
+        {"Top=5\r\n[Other]\r\nTop=6\r\n", "Other", "Top", "6"},
+        {"[Other]\nTop=6\n", "", "Top", ""},
+        {"[Other]\nDelLrc=1\n", "  Other\t", "DelLrc", "1"}, // asked names are trimmed
+        {"[ Other ]\n  DelLrc  =  1  \n", "other", " dellrc ", "1"},
+        {"[Other]\n#DelLrc=1\n", "Other", "DelLrc", ""}, // "#" starts no comment...
+        {"[Other]\n#DelLrc=1\n", "Other", "#DelLrc", "1"},
+        {"[Other]\n;DelLrc=1\nDelLrc=2\n", "Other", "DelLrc", "2"}, // ...only ";" does
+        {"[Other]\n ; DelLrc=1\n", "Other", "; DelLrc", ""},
+        {"[InitDir]\nDirOpen=\"/home/a b\"\n", "InitDir", "DirOpen", "/home/a b"},
+    };
+    for (const auto &c : cases) {
+        writeAll(path, c.file);
+        EXPECT_EQ(IniFile::readValue(path, c.section, c.key), QString::fromUtf8(c.value))
+            << c.file << " [" << c.section << "] " << c.key;
+    }
+}
+
+TEST_F(SettingsFile, WritingChangesOnlyTheBytesOfOneKey)
+{
+    // "\xd2\xf4\xc0\xd6" is 音乐 in GBK, as an older copy of the program stored it.
+    const struct { const char *before, *section, *key, *value, *after; } cases[] = {
+        {"[Other]\rDelLrc=1\rNoSubDir=0\r", "Other", "NoSubDir", "1", "[Other]\rDelLrc=1\rNoSubDir=1\r"},
+        {"[Other]\rDelLrc=1\r", "Other", "MusicPlay", "1", "[Other]\rDelLrc=1\rMusicPlay=1\r"},
+        {"[LineColorSet]\r\nSETCOLOR2=1\r\n", "LineColorSet", "Setcolor2", "12836859",
+         "[LineColorSet]\r\nSETCOLOR2=12836859\r\n"},
+        {"[InitDir]\nDirOpen=/home/\xd2\xf4\xc0\xd6\n[Other]\nDelLrc=0\n", "Other", "DelLrc", "1",
+         "[InitDir]\nDirOpen=/home/\xd2\xf4\xc0\xd6\n[Other]\nDelLrc=1\n"},
+        {"Top=5\n[Other]\nTop=6\n", "", "Top", "7", "Top=7\n[Other]\nTop=6\n"},
+        {"[Other]\nTop=6\n", "", "Top", "7", "Top=7\n[Other]\nTop=6\n"},
+        {"[Other]\nDelLrc=0", "Other", "NoSubDir", "1", "[Other]\nDelLrc=0\nNoSubDir=1\n"},
+        {"[Other]\nDelLrc=0", "InitDir", "DirOpen", "0", "[Other]\nDelLrc=0\n[InitDir]\nDirOpen=0\n"},
+        {"[Other]\n#DelLrc=1\n", "Other", "DelLrc", "0", "[Other]\n#DelLrc=1\nDelLrc=0\n"},
+        {"[Other]\nDelLrc=0\n", " Other ", "DelLrc", "1", "[Other]\nDelLrc=1\n"},
+        {"[Other]\n  DelLrc = 0 ; old\t\n\n[X]\n", "Other", "dellrc", "1", "[Other]\nDelLrc=1\n\n[X]\n"},
+    };
+    for (const auto &c : cases) {
+        writeAll(path, c.before);
+        ASSERT_TRUE(IniFile::writeValue(path, c.section, c.key, QString::fromUtf8(c.value))) << c.before;
+        EXPECT_EQ(readAll(path), QByteArray(c.after)) << c.before;
+    }
+    writeAll(path, "[InitDir]\nDirOpen=/home/\xd2\xf4\xc0\xd6\n");
+    EXPECT_EQ(Settings::readText("InitDir", "DirOpen"), QStringLiteral("/home/音乐"));
+}
+
+TEST_F(SettingsFile, NoKeyStoresALineBreak)
+{
+    const QByteArray before = "[InitDir]\nDirOpen=0\n";
+    writeAll(path, before);
+    for (const char *value : {"/home/a\nb", "/home/a\rb", "\r\n"}) {
+        EXPECT_FALSE(Settings::storable(QString::fromUtf8(value)));
+        EXPECT_FALSE(Settings::write("InitDir", "DirOpen", QString::fromUtf8(value))) << value;
+        EXPECT_FALSE(Settings::write("Other", "DelLrc", QString::fromUtf8(value))) << value;
+    }
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_TRUE(Settings::storable(QStringLiteral("/home/a\tb")));
+}
+
+TEST_F(SettingsFile, AFileThatCannotBeReadIsNeitherEmptyNorReplaced)
+{
+    // Reading this file fails with EIO at its start, even for root.
+    const QString link = dir.filePath("linked.ini");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), link));
+    Settings::setFilePath(link);
+    EXPECT_EQ(Settings::readText("InitDir", "DirOpen"), QString());
+    EXPECT_FALSE(Settings::write("InitDir", "DirOpen", "/home/ann"));
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), QStringLiteral("/proc/self/mem"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+              QStringList{"linked.ini"});
+
+    // A folder in the file's place, as well.
+    QDir().mkpath(path);
+    EXPECT_FALSE(Settings::write("InitDir", "DirOpen", "/home/ann"));
+}
+
+TEST_F(SettingsFile, AFullDiskFailsTheWriteAndKeepsTheFile)
+{
+    const QString disk = dir.filePath("disk");
+    ASSERT_TRUE(QDir().mkdir(disk));
+    const int status = runOnPrivateDisk(disk, "64k", [&] {
+        const QString file = disk + "/QuavermoorSet.ini";
+        const QByteArray before = "[InitDir]\r\nDirOpen=/home/ann\r\n[Other]\r\nDelLrc=0\r\n";
+        writeAll(file, before);
+        if (readAll(file) != before)
+            return 2;
+        if (!fillDisk(disk))
+            return 3;
+        Settings::setFilePath(file);
+        if (Settings::write("Other", "DelLrc", "1"))
+            return 4;
+        if (readAll(file) != before)
+            return 5;
+        QFile::remove(disk + "/filler");
+        if (QDir(disk).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot) != QStringList{"QuavermoorSet.ini"})
+            return 6; // no temporary file left behind
+        if (!Settings::write("Other", "DelLrc", "1") || Settings::readText("Other", "DelLrc") != "1")
+            return 7;
+        return 0;
+    });
+    if (status == PrivateDiskUnavailable)
+        GTEST_SKIP() << "no private mount available";
+    EXPECT_EQ(status, 0) << "step that failed";
 }
 
 TEST(DefaultSettingsFile, EveryFlagHoldsItsOfferedValue)
