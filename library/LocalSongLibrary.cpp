@@ -34,12 +34,27 @@ void showError(LibraryHost &host, const QString &text)
     host.dialogs().message(host.dialogParent(), QMessageBox::Information, QStringLiteral("出现错误"), text);
 }
 
-QVector<QString> listRow(const QString &name, const QString &path)
+QVector<QString> listRow(QString name, QString path)
 {
     QVector<QString> row(ListColumns::LocalCount);
-    row[ListColumns::LDirAndFile] = name;
-    row[ListColumns::LDirTemp] = path;
+    row[ListColumns::LDirAndFile] = std::move(name);
+    row[ListColumns::LDirTemp] = std::move(path);
     return row;
+}
+
+// The rows a song list file cannot hold, named in one message; a long run is cut short.
+QString leftOutText(const QStringList &paths)
+{
+    constexpr int kShown = 20;
+    QString text = QStringLiteral("以下歌曲的名称或路径含有“|”或换行符,未能保存到歌曲列表文件中:");
+    for (int i = 0; i < paths.size() && i < kShown; ++i) {
+        QString shown = paths[i];
+        shown.replace(QLatin1Char('\r'), QChar(0x21B5)).replace(QLatin1Char('\n'), QChar(0x21B5));
+        text += QLatin1Char('\n') + shown;
+    }
+    if (paths.size() > kShown)
+        text += QStringLiteral("\n……共 %1 首。").arg(paths.size());
+    return text;
 }
 } // namespace
 
@@ -85,13 +100,35 @@ void LocalSongLibrary::appendRows(const QVector<QVector<QString>> &rows)
     m_host.rowsAdded();
 }
 
+void LocalSongLibrary::appendEntries(QVector<SongListFile::Entry> &&entries)
+{
+    // In batches, so a long list never holds a second full copy of its rows while they go in;
+    // the texts move and are stored once.
+    constexpr qsizetype kBatch = 8192;
+    QVector<QVector<QString>> rows;
+    for (qsizetype at = 0; at < entries.size(); at += kBatch) {
+        rows.clear();
+        const qsizetype end = qMin(at + kBatch, entries.size());
+        rows.reserve(end - at);
+        for (qsizetype i = at; i < end; ++i)
+            rows.append(listRow(std::move(entries[i].name), std::move(entries[i].path)));
+        m_model.appendRows(rows, kSongIcon);
+    }
+    entries = {};
+    if (!rows.isEmpty())
+        m_host.rowsAdded();
+}
+
 void LocalSongLibrary::MNU_OPENJia()
 {
     const QString stored = Settings::readText(QStringLiteral("InitDir"), QStringLiteral("DirOpen"));
     const QString start = stored == QLatin1String("0") ? QString() : stored;
     const QString folder = m_host.browseForFolder(start, QStringLiteral("  请选择您要浏览的歌曲文件夹."));
     if (!folder.isEmpty()) {
-        Settings::write(QStringLiteral("InitDir"), QStringLiteral("DirOpen"), folder);
+        // The walk goes on either way; only a folder the file cannot hold is worth a word.
+        if (!Settings::write(QStringLiteral("InitDir"), QStringLiteral("DirOpen"), folder)
+            && !Settings::storable(folder))
+            showError(m_host, Settings::unstorableText());
         m_host.showSplash(QStringLiteral("正在加载歌曲文件及文件信息..."));
         const bool folderAlone = Settings::readFlag(QStringLiteral("Other"), QStringLiteral("NoSubDir"));
         // Rows reach the list a few times a second, not once per folder: every insert makes the
@@ -151,8 +188,13 @@ void LocalSongLibrary::SaveTheMusicList()
     if (chosen.isEmpty())
         return;
     const QString path = SongListFile::withExtension(chosen);
-    if (!SongListFile::write(path, m_model))
+    QStringList leftOut;
+    if (!SongListFile::write(path, m_model, &leftOut)) {
         showError(m_host, QStringLiteral("无法保存歌曲列表文件：") + path);
+        return;
+    }
+    if (!leftOut.isEmpty())
+        showError(m_host, leftOutText(leftOut));
 }
 
 void LocalSongLibrary::OpenMusicList()
@@ -161,16 +203,12 @@ void LocalSongLibrary::OpenMusicList()
         m_host.dialogParent(), QStringLiteral("打开文件列表 - Quavermoor"), programFolder(), {kListFilter});
     if (chosen.isEmpty())
         return;
-    const std::optional<QVector<SongListFile::Entry>> entries = SongListFile::read(chosen);
+    std::optional<QVector<SongListFile::Entry>> entries = SongListFile::read(chosen);
     if (!entries) {
         showError(m_host, QStringLiteral("无法打开歌曲列表文件：") + chosen);
         return;
     }
-    QVector<QVector<QString>> rows;
-    rows.reserve(entries->size());
-    for (const SongListFile::Entry &e : *entries)
-        rows.append(listRow(e.name, e.path));
-    appendRows(rows);
+    appendEntries(std::move(*entries));
     m_host.showSplash(QStringLiteral("正在加载歌曲文件附加信息..."));
     m_host.letEventsRun();
     m_fill.FillSongInfo(m_model, SongInfoFill::Form::ListFile);

@@ -1,5 +1,6 @@
 #pragma once
 #include "library/SongInfoFill.h"
+#include "library/SongListFile.h"
 
 #include <QStringList>
 
@@ -36,6 +37,7 @@ public:
 private:
     void appendRows(const QVector<QVector<QString>> &rows);
     void addPaths(const QStringList &paths);
+    void appendEntries(QVector<SongListFile::Entry> &&entries);
     void showFolderCount();
 
     SongListModel &m_model;

@@ -1,11 +1,17 @@
 #include "library/SongListFile.h"
-#include "library/Blanks.h"
 #include "app/ListColumns.h"
 #include "app/SongListModel.h"
+#include "platform/SafeFile.h"
 
+#include <QByteArrayView>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
+#include <vector>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QLatin1String kExtension(".Mp3List");
@@ -13,52 +19,106 @@ const QLatin1String kExtension(".Mp3List");
 // would only exhaust the memory.
 constexpr qint64 kLargestList = 256LL * 1024 * 1024;
 
+bool holdsSeparator(const QString &text)
+{
+    return text.contains(QLatin1Char('|')) || text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+}
+
+bool isUtf8(QByteArrayView bytes)
+{
+    // Checked in pieces into one small buffer, so a large file costs no second copy.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    constexpr qsizetype piece = 65536;
+    std::vector<QChar> buffer(size_t(utf8.requiredSpace(piece)));
+    for (qsizetype at = 0; at < bytes.size() && !utf8.hasError(); at += piece)
+        utf8.appendToBuffer(buffer.data(), bytes.sliced(at, qMin(piece, bytes.size() - at)));
+    return !utf8.hasError();
+}
+
+// The first "|" of a line that is a character of its own: in GB18030 the byte 7C can also be
+// the second byte of a two-byte character. CR and LF are never part of a character in either.
+qsizetype barIndex(QByteArrayView line, bool gb)
+{
+    if (!gb)
+        return line.indexOf('|');
+    for (qsizetype i = 0; i < line.size();) {
+        const uchar c = uchar(line[i]);
+        if (c == '|')
+            return i;
+        if (c < 0x80 || c == 0xFF || i + 1 >= line.size())
+            i += 1;
+        else if (uchar(line[i + 1]) >= 0x30 && uchar(line[i + 1]) <= 0x39)
+            i += 4;
+        else
+            i += 2;
+    }
+    return -1;
+}
+
+QByteArrayView trimBlanks(QByteArrayView v)
+{
+    while (!v.isEmpty() && v.front() == ' ')
+        v = v.sliced(1);
+    while (!v.isEmpty() && v.back() == ' ')
+        v.chop(1);
+    return v;
+}
+
 } // namespace
 
-QByteArray SongListFile::encode(const SongListModel &model)
+QByteArray SongListFile::encode(const SongListModel &model, QStringList *leftOut)
 {
-    QString text;
+    QByteArray bytes;
     for (int i = 0; i < model.count(); ++i) {
-        text += model.cell(i, ListColumns::LDirAndFile);
-        text += QLatin1Char('|');
-        text += model.cell(i, ListColumns::LDirTemp);
-        text += QLatin1String("\r\n");
+        const QString name = model.cell(i, ListColumns::LDirAndFile);
+        const QString path = model.cell(i, ListColumns::LDirTemp);
+        if (holdsSeparator(name) || holdsSeparator(path)) {
+            if (leftOut)
+                leftOut->append(path.isEmpty() ? name : path);
+            continue;
+        }
+        bytes += name.toUtf8();
+        bytes += '|';
+        bytes += path.toUtf8();
+        bytes += "\r\n";
     }
-    text += QLatin1String("\r\n");
-    return text.toUtf8();
+    bytes += "\r\n";
+    return bytes;
 }
 
-QString SongListFile::decodeText(const QByteArray &bytes)
+std::optional<QVector<SongListFile::Entry>> SongListFile::decode(const QByteArray &bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder gb("GB18030");
-    if (!gb.isValid())
-        return QString::fromLatin1(bytes);
-    return gb.decode(bytes);
-}
-
-QVector<SongListFile::Entry> SongListFile::decode(const QByteArray &bytes)
-{
-    const QString text = decodeText(bytes);
+    const bool gb = !isUtf8(bytes);
+    QStringDecoder gbDecoder("GB18030", QStringConverter::Flag::Stateless);
+    const auto text = [&](QByteArrayView v) {
+        if (!gb)
+            return QString::fromUtf8(v);
+        return gbDecoder.isValid() ? QString(gbDecoder.decode(v)) : QString::fromLatin1(v);
+    };
     QVector<Entry> entries;
-    const QStringView all(text);
-    qsizetype start = 0;
+    // Sized once: growing by doubling would hold up to twice the rows for a moment.
+    entries.reserve(qMin(qsizetype(MaxRows) + 1, qMax(bytes.count('\r'), bytes.count('\n')) + 1));
+    const QByteArrayView all(bytes);
     const qsizetype n = all.size();
+    qsizetype start = 0;
     while (start < n) {
         qsizetype end = start;
-        while (end < n && all[end] != QLatin1Char('\r') && all[end] != QLatin1Char('\n'))
+        while (end < n && all[end] != '\r' && all[end] != '\n')
             ++end;
-        const QStringView line = all.mid(start, end - start);
+        const QByteArrayView line = all.sliced(start, end - start);
         start = end + 1;
-        if (end < n && all[end] == QLatin1Char('\r') && end + 1 < n && all[end + 1] == QLatin1Char('\n'))
+        if (end < n && all[end] == '\r' && end + 1 < n && all[end + 1] == '\n')
             ++start;
-        const qsizetype bar = line.indexOf(QLatin1Char('|'));
-        if (line.isEmpty() || bar < 0)
+        const qsizetype bar = barIndex(line, gb);
+        if (bar < 0)
             continue;
-        entries.append({line.left(bar).toString(), TrimBlanks(line.mid(bar + 1))});
+        const QByteArrayView name = line.first(bar);
+        const QByteArrayView path = trimBlanks(line.sliced(bar + 1));
+        if (name.size() > MaxPathBytes || path.size() > MaxPathBytes)
+            continue;
+        if (entries.size() >= MaxRows)
+            return std::nullopt;
+        entries.append({text(name), text(path)});
     }
     return entries;
 }
@@ -68,26 +128,37 @@ QString SongListFile::withExtension(const QString &chosen)
     return chosen.endsWith(kExtension, Qt::CaseSensitive) ? chosen : chosen + kExtension;
 }
 
-bool SongListFile::write(const QString &path, const SongListModel &model)
+bool SongListFile::write(const QString &path, const SongListModel &model, QStringList *leftOut)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = encode(model);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return SafeFile::replace(path, encode(model, leftOut));
 }
 
 std::optional<QVector<SongListFile::Entry>> SongListFile::read(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestList)
+    // Not blocking on the open, so a named pipe is refused at once instead of waiting for a writer.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFile::NoError)
+    struct stat st {};
+    QByteArray bytes;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kLargestList;
+    if (ok) {
+        bytes.resize(qsizetype(st.st_size));
+        qsizetype got = 0;
+        while (ok && got < bytes.size()) {
+            const ssize_t r = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0) {
+                ok = r == 0; // a file that shrank while it was read is taken as far as it went
+                break;
+            }
+            got += r;
+        }
+        bytes.truncate(got);
+    }
+    ::close(fd);
+    if (!ok)
         return std::nullopt;
     return decode(bytes);
 }

@@ -166,3 +166,26 @@ TEST_F(FolderScan, SizeTextsOfTheWalkThenOfTheFill)
     EXPECT_EQ(column(LSize), (QStringList{"512 Bytes", "1024.00 KB", "1.00 MB"}));
     EXPECT_EQ(column(LSizeOri), (QStringList{"512", "1048575", "1048576"}));
 }
+
+TEST_F(FolderScan, AFolderWithALineBreakIsWalkedButNotStored)
+{
+    Settings::write(QStringLiteral("InitDir"), QStringLiteral("DirOpen"), QStringLiteral("/home/old"));
+    onlyKinds({"TypeMp3"});
+    QFile ini(Settings::filePath());
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray before = ini.readAll();
+    ini.close();
+
+    for (const char *name : {"two\nlines", "cr\rhere"}) {
+        host.scripted.messages.clear();
+        model.clear();
+        makeFile(QLatin1String(name) + QStringLiteral("/a.mp3"));
+        addFolder(path(QLatin1String(name)));
+        EXPECT_EQ(column(LDirAndFile), QStringList{"a.mp3"}) << name;
+        EXPECT_EQ(host.scripted.messages, QStringList{QStringLiteral("出现错误|") + Settings::unstorableText()}) << name;
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ini.readAll(), before) << name;
+        ini.close();
+    }
+    EXPECT_EQ(Settings::readText(QStringLiteral("InitDir"), QStringLiteral("DirOpen")), QStringLiteral("/home/old"));
+}

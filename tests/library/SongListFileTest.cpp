@@ -1,7 +1,12 @@
 #include "LibraryTestSupport.h"
 #include "library/SongListFile.h"
+#include "common/FillDisk.h"
+#include "common/PrivateDisk.h"
 
+#include <QElapsedTimer>
 #include <QStringEncoder>
+#include <malloc.h>
+#include <sys/stat.h>
 
 using namespace ListColumns;
 
@@ -32,6 +37,15 @@ protected:
         host.scripted.saveNames.push_back(chosen);
         library->SaveTheMusicList();
     }
+    // Opens a list file into a second list that starts empty.
+    void openInOther(const QString &file)
+    {
+        LocalSongLibrary reader(other, otherSelection, host, factsFromName);
+        host.scripted.openNames.push_back(file);
+        reader.OpenMusicList();
+    }
+    SongListModel other{localColumns()};
+    QItemSelectionModel otherSelection{&other};
 };
 
 TEST_F(SongList, SavedBytesAndRoundTrip)
@@ -47,11 +61,7 @@ TEST_F(SongList, SavedBytesAndRoundTrip)
     const QByteArray expected = ("a.mp3|" + a + "\r\n周 b.wma|" + b + "\r\nc.flac|" + c + "\r\n\r\n").toUtf8();
     EXPECT_EQ(readAll(path(QStringLiteral("list.Mp3List"))), expected);
 
-    SongListModel other(localColumns());
-    QItemSelectionModel otherSelection(&other);
-    LocalSongLibrary reader(other, otherSelection, host, factsFromName);
-    host.scripted.openNames.push_back(path(QStringLiteral("list.Mp3List")));
-    reader.OpenMusicList();
+    openInOther(path(QStringLiteral("list.Mp3List")));
     ASSERT_EQ(other.count(), 3);
     for (int r = 0; r < 3; ++r)
         for (int col : {int(LDirAndFile), int(LMusicName), int(LArtist), int(LSize), int(LDirTemp), int(LSizeOri)})
@@ -99,7 +109,7 @@ TEST_F(SongList, LinesNamesAndPaths)
         {"a.mp3|\t/m/a.mp3\r\n", {"a.mp3"}, {"\t/m/a.mp3"}}, // only blanks are trimmed
     };
     for (const auto &c : cases) {
-        const QVector<SongListFile::Entry> got = SongListFile::decode(QByteArray(c.text));
+        const QVector<SongListFile::Entry> got = SongListFile::decode(QByteArray(c.text)).value();
         QStringList names, paths;
         for (const auto &e : got) {
             names << e.name;
@@ -159,10 +169,11 @@ TEST_F(SongList, BadFilesGiveNoCrash)
     const int afterBinary = model.count();
     EXPECT_EQ(host.countText, QStringLiteral("共 %1 个。").arg(afterBinary));
 
-    writeAll(path(QStringLiteral("huge.Mp3List")), QByteArray(30 * 1024 * 1024, 'x') + "|/p");
+    // A name far beyond any path is no song: skipped, not listed.
+    writeAll(path(QStringLiteral("huge.Mp3List")), QByteArray(30 * 1024 * 1024, 'x') + "|/p\r\nok.mp3|/p");
     openList(path(QStringLiteral("huge.Mp3List")));
     EXPECT_EQ(model.count(), afterBinary + 1);
-    EXPECT_EQ(model.cell(afterBinary, LDirTemp), QStringLiteral("/p"));
+    EXPECT_EQ(model.cell(afterBinary, LDirAndFile), QStringLiteral("ok.mp3"));
 
     QDir().mkpath(path(QStringLiteral("folder.Mp3List")));
     openList(path(QStringLiteral("folder.Mp3List")));
@@ -173,4 +184,167 @@ TEST_F(SongList, BadFilesGiveNoCrash)
     EXPECT_EQ(host.scripted.messages.size(), 3);
     EXPECT_EQ(host.scripted.messages.value(2),
               QStringLiteral("出现错误|无法打开歌曲列表文件：") + path(QStringLiteral("video.Mp3List")));
+}
+
+TEST_F(SongList, RowsTheFormatCannotHoldAreLeftOutAndNamedOnce)
+{
+    const QString good = makeFile(QStringLiteral("good.mp3"));
+    const QStringList bad = {makeFile(QStringLiteral("a|b.mp3")), makeFile(QStringLiteral("two\nlines.mp3")),
+                             makeFile(QStringLiteral("cr\rhere.mp3")), makeFile(QStringLiteral("dir|x/c.mp3"))};
+    host.scripted.fileLists.push_back(QStringList{bad[0], good, bad[1], bad[2], bad[3]});
+    library->MNU_OPEN();
+    ASSERT_EQ(model.count(), 5);
+    saveList(path(QStringLiteral("list")));
+    EXPECT_EQ(readAll(path(QStringLiteral("list.Mp3List"))), ("good.mp3|" + good + "\r\n\r\n").toUtf8());
+    ASSERT_EQ(host.scripted.messages.size(), 1);
+    const QString message = host.scripted.messages[0];
+    EXPECT_TRUE(message.startsWith(QStringLiteral("出现错误|"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(good)) << message.toStdString();
+    for (const QString &p : {bad[0], bad[3]})
+        EXPECT_TRUE(message.contains(p)) << p.toStdString();
+    // A line break is shown, not obeyed: every path stays on one line of the message.
+    EXPECT_EQ(message.count(QLatin1Char('\n')), bad.size());
+    EXPECT_EQ(model.count(), 5);
+
+    // The saved list reads back as the one row it can hold, never as pieces of the others.
+    openInOther(path(QStringLiteral("list.Mp3List")));
+    EXPECT_EQ(other.count(), 1);
+    EXPECT_EQ(other.cell(0, LDirTemp), good);
+}
+
+TEST_F(SongList, AFullDiskFailsTheSaveAndKeepsTheOldList)
+{
+    const QString disk = path(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir().mkdir(disk));
+    host.scripted.fileLists.push_back({makeFile(QStringLiteral("a.mp3")), makeFile(QStringLiteral("b.mp3"))});
+    library->MNU_OPEN();
+    const int status = runOnPrivateDisk(disk, "64k", [&] {
+        const QString list = disk + "/list.Mp3List";
+        const QByteArray before = "old.mp3|/m/old.mp3\r\n\r\n";
+        writeAll(list, before);
+        if (!fillDisk(disk))
+            return 2;
+        saveList(disk + "/list");
+        if (readAll(list) != before)
+            return 3;
+        if (host.scripted.messages != QStringList{QStringLiteral("出现错误|无法保存歌曲列表文件：") + list})
+            return 4;
+        QFile::remove(disk + "/filler");
+        if (QDir(disk).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot) != QStringList{"list.Mp3List"})
+            return 5;
+        return 0;
+    });
+    if (status == PrivateDiskUnavailable)
+        GTEST_SKIP() << "no private mount available";
+    EXPECT_EQ(status, 0) << "step that failed";
+}
+
+TEST_F(SongList, NamesAndPathsBeyondThePathLimitAreNoSongs)
+{
+    const int max = SongListFile::MaxPathBytes;
+    const QByteArray longest(max, 'n'), tooLong(max + 1, 'n');
+    const struct { QByteArray line; bool kept; } cases[] = {
+        {longest + "|/p", true},
+        {tooLong + "|/p", false},
+        {"a|/" + QByteArray(max - 1, 'p'), true},
+        {"a|/" + QByteArray(max, 'p'), false},
+        {"a|   /" + QByteArray(max - 1, 'p') + "   ", true}, // measured without the trimmed blanks
+        {"\xd2\xf4|/" + QByteArray(max, 'p') + "\xff", false}, // as GB18030 too
+    };
+    for (const auto &c : cases) {
+        const std::optional<QVector<SongListFile::Entry>> got = SongListFile::decode(c.line + "\r\nlast|/l\r\n");
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(got->size(), c.kept ? 2 : 1) << c.line.left(40).toStdString();
+        EXPECT_EQ(got->last().path, QStringLiteral("/l"));
+    }
+}
+
+TEST_F(SongList, Gb18030CharacterEndingInTheBarByte)
+{
+    // 亅 is 81 7C in GB18030: its second byte is the "|" byte, yet it is no separator.
+    QStringEncoder gb("GB18030");
+    const QByteArray line = gb.encode(QStringLiteral("亅歌.mp3|D:/亅/亅歌.mp3\r\n"));
+    ASSERT_TRUE(line.contains("\x81|"));
+    const QVector<SongListFile::Entry> got = SongListFile::decode(line).value();
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0].name, QStringLiteral("亅歌.mp3"));
+    EXPECT_EQ(got[0].path, QStringLiteral("D:/亅/亅歌.mp3"));
+}
+
+TEST_F(SongList, RowsAreBoundedFarAboveAnyLibrary)
+{
+    QByteArray rows;
+    rows.reserve(SongListFile::MaxRows * 4 + 16);
+    for (int i = 0; i < SongListFile::MaxRows; ++i)
+        rows += "a|b\n";
+    const std::optional<QVector<SongListFile::Entry>> all = SongListFile::decode(rows);
+    ASSERT_TRUE(all.has_value());
+    EXPECT_EQ(all->size(), SongListFile::MaxRows);
+    // Lines that give no row do not count.
+    EXPECT_TRUE(SongListFile::decode(rows + "\r\n\r\nno bar\r\n").has_value());
+
+    writeAll(path(QStringLiteral("many.Mp3List")), rows + "a|b\n");
+    openList(path(QStringLiteral("many.Mp3List")));
+    EXPECT_EQ(model.count(), 0);
+    EXPECT_EQ(host.scripted.messages,
+              QStringList{QStringLiteral("出现错误|无法打开歌曲列表文件：") + path(QStringLiteral("many.Mp3List"))});
+    EXPECT_TRUE(host.splashes.isEmpty());
+}
+
+TEST_F(SongList, ANamedPipeIsRefusedAtOnce)
+{
+    const QString pipe = path(QStringLiteral("pipe.Mp3List"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QElapsedTimer timer;
+    timer.start();
+    openList(pipe);
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_EQ(model.count(), 0);
+    EXPECT_EQ(host.scripted.messages, QStringList{QStringLiteral("出现错误|无法打开歌曲列表文件：") + pipe});
+}
+
+TEST_F(SongList, ManyTinyRowsCostLittleMoreThanTheirRows)
+{
+    // The peak memory of reading a list into the rows, against what the rows keep once they
+    // are in: reading must not hold the rows twice, nor the text as a second copy.
+    constexpr int kRows = 200000;
+    QByteArray text;
+    for (int i = 0; i < kRows; ++i)
+        text += "a|/" + QByteArray::number(i) + "\r\n";
+    writeAll(path(QStringLiteral("tiny.Mp3List")), text);
+    text.clear();
+    text.squeeze();
+    const auto kib = [](const char *field) {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1LL;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith(field))
+                return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+        return -1LL;
+    };
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
+        GTEST_SKIP() << "the peak memory cannot be reset here";
+    reset.close();
+    // Freed memory goes back to the system, so the resident size is what is in use.
+    malloc_trim(0);
+    const long long before = kib("VmRSS:");
+    long long peak = -1, kept = -1;
+    // The rows are all in when the splash lets events run, before the song information pass.
+    host.onEvents = [&] {
+        if (peak >= 0)
+            return;
+        peak = kib("VmHWM:");
+        malloc_trim(0);
+        kept = kib("VmRSS:");
+    };
+    openList(path(QStringLiteral("tiny.Mp3List")));
+    ASSERT_EQ(model.count(), kRows);
+    ASSERT_GT(kept, before);
+    const double peakPerRow = double(peak - before) * 1024 / kRows;
+    const double keptPerRow = double(kept - before) * 1024 / kRows;
+    RecordProperty("PeakBytesPerRow", int(peakPerRow));
+    RecordProperty("KeptBytesPerRow", int(keptPerRow));
+    EXPECT_LT(peakPerRow, keptPerRow * 1.25 + 64) << "kept " << keptPerRow;
 }
