@@ -1,13 +1,11 @@
 #include "songinfo/LyricsLibrary.h"
+#include "platform/SafeFile.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QDir>
-#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QTimer>
 
 LyricsLibrary::LyricsLibrary() = default;
@@ -127,13 +125,9 @@ QString LyricsLibrary::GetLyricLink(int index) const
 int LyricsLibrary::SaveLyricSelf(int index, const QString &targetPath)
 {
     const LyricEntry *e = entry(index);
-    if (!e || targetPath.isEmpty() || QFileInfo(targetPath).isDir() || !QFileInfo(targetPath).dir().exists())
+    if (!e || targetPath.isEmpty())
         return 0;
-    QSaveFile file(targetPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return 0;
+    // Every write and the flush are checked: on a full disk the old lyric stays as it was.
     const QByteArray bytes = LyricsProtocol::encodeLyricFile(LyricsProtocol::lyricText(*e));
-    if (file.write(bytes) != bytes.size())
-        return 0; // the old file stays as it was
-    return file.commit() ? 1 : 0;
+    return SafeFile::replace(targetPath, bytes) ? 1 : 0;
 }

@@ -30,7 +30,8 @@ public:
     QString GetLyricTitle(int index) const;
     QString GetLyricLink(int index) const;
     // Writes the entry's lyric into targetPath (GBK, else UTF-8 with a byte-order mark), replacing
-    // it whole; 0 on failure, 1 on success.
+    // it whole through a checked temporary file; 0 on failure (the old file then stays as it was),
+    // 1 on success.
     int SaveLyricSelf(int index, const QString &targetPath);
 
     // Why the last search failed; empty after one that worked.

@@ -9,6 +9,8 @@
 #include "songinfo/LyricsLibrary.h"
 #include "songinfo/SongInfoCommands.h"
 #include "songinfo/frmLYC.h"
+#include "common/FillDisk.h"
+#include "common/PrivateDisk.h"
 
 #include <QAction>
 #include <QApplication>
@@ -171,6 +173,38 @@ TEST_F(frmLYCTest, AFailedDownloadKeepsTheWindowAndTheList)
     EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(f->lsvLrc()->topLevelItemCount(), 2);
     EXPECT_EQ(player.icon(1), 1);
+}
+
+TEST_F(frmLYCTest, ASaveOnAFullDiskKeepsTheOldLyricAndSaysSo)
+{
+    auto f = open(QStringLiteral("月亮代表我的心"), QStringLiteral("邓丽君"));
+    button(*f, "btnSearch")->click();
+    ASSERT_EQ(f->lsvLrc()->topLevelItemCount(), 2);
+    f->lsvLrc()->setCurrentItem(f->lsvLrc()->topLevelItem(0));
+    const QString music = dir.filePath(QStringLiteral("Music"));
+    // The player's folder becomes a small disk of its own, filled up.
+    const int status = runOnPrivateDisk(music, "64k", [&] {
+        const QByteArray before = "[00:00.00]old lyric";
+        QFile old(lyricPath());
+        if (!old.open(QIODevice::WriteOnly) || old.write(before) != before.size())
+            return 2;
+        old.close();
+        if (!fillDisk(music))
+            return 3;
+        button(*f, "btnDownload(0)")->click();
+        if (f->lblCount()->text() != QStringLiteral("抱歉！匹配歌词失败。"))
+            return 4;
+        if (!f->isVisible() || player.icon(1) != 1 || !button(*f, "btnDownload(0)")->isEnabled())
+            return 5;
+        if (!old.open(QIODevice::ReadOnly) || old.readAll() != before)
+            return 6;
+        if (QDir(music).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size() != 2)
+            return 7; // the lyric and the filler: no temporary file left
+        return 0;
+    });
+    if (status == PrivateDiskUnavailable)
+        GTEST_SKIP() << "no private mount available";
+    EXPECT_EQ(status, 0) << "step that failed";
 }
 
 TEST_F(frmLYCTest, TheCloseButtonUnloadsAndTheWindowIsDrawnOnItsPanel)
