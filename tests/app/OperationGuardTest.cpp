@@ -30,6 +30,9 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <unistd.h>
+
 using namespace ListColumns;
 
 namespace {
@@ -331,7 +334,10 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, QuitDuringTransfer,
     ::testing::Values(QuitWay{"CloseBox", [](Form1 &f) { f.close(); }},
                       QuitWay{"ExitMenu", [](Form1 &f) { f.action(QStringLiteral("MNU_exit"))->trigger(); }},
-                      QuitWay{"QuitButton", [](Form1 &f) { f.ToolbarButtonClick(0, QStringLiteral("quit")); }}),
+                      QuitWay{"QuitButton", [](Form1 &f) { f.ToolbarButtonClick(0, QStringLiteral("quit")); }},
+                      QuitWay{"Sigterm", [](Form1 &) { ::kill(::getpid(), SIGTERM); }},
+                      QuitWay{"Sigint", [](Form1 &) { ::kill(::getpid(), SIGINT); }},
+                      QuitWay{"Sighup", [](Form1 &) { ::kill(::getpid(), SIGHUP); }}),
     [](const ::testing::TestParamInfo<QuitWay> &info) { return std::string(info.param.name); });
 
 } // namespace
