@@ -120,6 +120,19 @@ protected:
 
     QString status() const { return window->label(QStringLiteral("Label1(0)"))->text(); }
     void clearStatus() { window->label(QStringLiteral("Label1(0)"))->setText(QString()); }
+    // Fires the command; true when it was refused: disabled (the busy lock), or ignored with
+    // the reason in the status line.
+    bool refuses(const char *name)
+    {
+        QAction *a = window->action(QLatin1String(name));
+        if (!a)
+            return false;
+        if (!a->isEnabled())
+            return true;
+        clearStatus();
+        a->trigger();
+        return status() == OperationGuard::BusyText;
+    }
 
     // Songs of the given size (bytes of a real MP3 first) in the local song folder.
     void makeSongs(const QStringList &names, qint64 size)
@@ -182,12 +195,9 @@ TEST_F(GuardedWindow, CommandsFiredDuringATransferAreRefusedAndItsCancelStillSto
         selectRow(window->ListView1(), 0);
         selectRow(window->ListView2(), 0);
         selectRow(window->ListView3(), 0);
-        for (const char *name : refused) {
-            clearStatus();
-            window->action(QLatin1String(name))->trigger();
-            if (status() != OperationGuard::BusyText)
+        for (const char *name : refused)
+            if (!refuses(name))
                 notRefused << QLatin1String(name);
-        }
         cancelKept = SharedState::instance().CancelSync;
         EXPECT_EQ(window->localModel()->count(), 3);
         EXPECT_EQ(window->orderModel()->count(), 3);
@@ -284,6 +294,65 @@ TEST_F(GuardedWindow, ChoosingAnotherDiskWhileThePlayerListLoadsIsRefused)
     EXPECT_EQ(filesUnder(b), QStringList{QStringLiteral("b1.mp3")});
 }
 
+// Each operation that lets events run, with what it leaves once it has run undisturbed.
+struct Operation
+{
+    const char *action;
+    bool copiesBack;                 // answered with the folder "elsewhere", else the songs' folder
+    int localRows, orderRows, playerRows;
+    QStringList onPlayer;            // files on the player afterwards
+    int copiedBack;                  // files in "elsewhere" afterwards
+};
+
+class EveryOperation : public GuardedWindow, public ::testing::WithParamInterface<Operation>
+{
+};
+
+TEST_P(EveryOperation, RefusesTheConflictingCommandsFiredFromItsEventRuns)
+{
+    const Operation &op = GetParam();
+    const QString stick = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("PLAYER"));
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("song.mp3")), stick + QStringLiteral("old1.mp3")));
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("song.ogg")), stick + QStringLiteral("old2.ogg")));
+    makeSongs({QStringLiteral("s1.mp3"), QStringLiteral("s2.mp3")}, 64 * 1024);
+    ASSERT_EQ(ProgramMain::start(window), 0);
+    addFolderAndOrderAll();
+    ASSERT_EQ(window->orderModel()->count(), 2);
+
+    dialogs.confirmAnswer = true;
+    dialogs.folderAnswer = op.copiesBack ? elsewhere.path() : songs.path();
+    const char *const conflicting[] = {"mnuclear", "Clearall", "Delall", "back", "gotheorder", "fresh", "Search",
+                                       "MNU_OPENJia"};
+    QStringList notRefused;
+    duringOperation([&] {
+        for (const char *name : conflicting)
+            if (!refuses(name))
+                notRefused << QLatin1String(name);
+    });
+    window->action(QLatin1String(op.action))->trigger();
+
+    ASSERT_EQ(bodiesRun, 1);
+    EXPECT_EQ(notRefused, QStringList());
+    EXPECT_EQ(openedDialogs, QStringList());
+    EXPECT_EQ(SharedState::instance().PlayerDrive, stick);
+    EXPECT_EQ(window->localModel()->count(), op.localRows);
+    EXPECT_EQ(window->orderModel()->count(), op.orderRows);
+    EXPECT_EQ(window->playerModel()->count(), op.playerRows);
+    EXPECT_EQ(filesUnder(stick), op.onPlayer);
+    EXPECT_EQ(filesUnder(elsewhere.path()).size(), op.copiedBack);
+}
+
+const QStringList OldSongs{QStringLiteral("old1.mp3"), QStringLiteral("old2.ogg")};
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, EveryOperation,
+    ::testing::Values(Operation{"MNU_OPENJia", false, 4, 2, 2, OldSongs, 0},
+                      Operation{"Addall", false, 2, 2, 2, OldSongs, 0},
+                      Operation{"fresh", false, 2, 2, 2, OldSongs, 0},
+                      Operation{"back", true, 2, 2, 2, OldSongs, 2},
+                      Operation{"Delall", false, 2, 2, 0, {}, 0}),
+    [](const ::testing::TestParamInfo<Operation> &info) { return std::string(info.param.action); });
+
 // The ways a user or the system ends the program while a transfer copies.
 struct QuitWay
 {
@@ -339,5 +408,50 @@ INSTANTIATE_TEST_SUITE_P(
                       QuitWay{"Sigint", [](Form1 &) { ::kill(::getpid(), SIGINT); }},
                       QuitWay{"Sighup", [](Form1 &) { ::kill(::getpid(), SIGHUP); }}),
     [](const ::testing::TestParamInfo<QuitWay> &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+TEST(OperationGuardRules, AStopReachesEveryHoldAndIdleWorkWaitsForTheLastOne)
+{
+    OperationGuard &guard = OperationGuard::instance();
+    QStringList log;
+    auto context = std::make_unique<QObject>();
+    {
+        OperationGuard::Hold outer([&] { log << QStringLiteral("outer stops"); });
+        EXPECT_FALSE(guard.mayStart());
+        {
+            OperationGuard::Hold inner([&] { log << QStringLiteral("inner stops"); });
+            guard.requestStop();
+            EXPECT_EQ(log, (QStringList{QStringLiteral("outer stops"), QStringLiteral("inner stops")}));
+            guard.whenIdle(context.get(), [&] { log << QStringLiteral("idle"); });
+        }
+        QTest::qWait(60);
+        EXPECT_FALSE(log.contains(QStringLiteral("idle")));
+        EXPECT_TRUE(guard.stopRequested());
+        // Work that starts while the stop is pending is stopped at once.
+        OperationGuard::Hold late([&] { log << QStringLiteral("late stops"); });
+        EXPECT_EQ(log.last(), QStringLiteral("late stops"));
+    }
+    EXPECT_FALSE(guard.isHeld());
+    EXPECT_FALSE(guard.stopRequested());
+    EXPECT_TRUE(guard.mayStart());
+    QElapsedTimer clock;
+    clock.start();
+    while (!log.contains(QStringLiteral("idle")) && clock.elapsed() < 2000)
+        QTest::qWait(10);
+    EXPECT_EQ(log.count(QStringLiteral("idle")), 1);
+
+    // Idle work whose owner is gone by then is dropped.
+    bool ran = false;
+    {
+        OperationGuard::Hold hold;
+        guard.whenIdle(context.get(), [&] { ran = true; });
+        context.reset();
+    }
+    QTest::qWait(60);
+    EXPECT_FALSE(ran);
+}
 
 } // namespace
