@@ -24,41 +24,78 @@ bool catches(qint64 pid, int signalNumber)
     return false;
 }
 
+// The real program under a fixture system, with or without a stick at start-up.
+class RealProgram
+{
+public:
+    explicit RealProgram(bool withStick)
+    {
+        if (withStick)
+            m_sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("PLAYER"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+        env.insert(QStringLiteral("QUAVERMOOR_SYSROOT"), m_sys.root());
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(QM_BINARY_DIR) + QStringLiteral("/bin/quavermoor"), QStringList());
+    }
+    ~RealProgram()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(2000);
+        }
+    }
+    // Started and holding its own handler for the signal; then a moment to reach its loop.
+    bool ready(int signalNumber)
+    {
+        if (!process.waitForStarted(5000))
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (!catches(process.processId(), signalNumber) && clock.elapsed() < 10000
+               && process.state() == QProcess::Running)
+            QThread::msleep(10);
+        QThread::msleep(300);
+        return process.state() == QProcess::Running && catches(process.processId(), signalNumber);
+    }
+    // Sends the signal and expects the program to end normally with status 0 within 3 s.
+    void expectNormalEndAfter(int signalNumber)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_EQ(::kill(pid_t(process.processId()), signalNumber), 0);
+        ASSERT_TRUE(process.waitForFinished(5000)) << "still running after the signal";
+        EXPECT_LT(clock.elapsed(), 3000);
+        // A normal end: the main window closed and the event loop returned, not death by signal.
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+    }
+
+    QProcess process;
+
+private:
+    FakeSystem m_sys;
+};
+
 class QuitSignal : public ::testing::TestWithParam<int>
 {
 };
 
 TEST_P(QuitSignal, TheProgramClosesNormallyAndPromptly)
 {
-    FakeSystem sys;
-    sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("PLAYER")); // no chooser at start-up
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
-    env.insert(QStringLiteral("QUAVERMOOR_SYSROOT"), sys.root());
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(QM_BINARY_DIR) + QStringLiteral("/bin/quavermoor"), QStringList());
-    ASSERT_TRUE(program.waitForStarted(5000));
-    const qint64 pid = program.processId();
+    RealProgram program(true); // no chooser at start-up
+    // The audio has started by then: SDL must not have taken the signal.
+    ASSERT_TRUE(program.ready(GetParam())) << "the program never took the signal over";
+    program.expectNormalEndAfter(GetParam());
+}
 
-    QElapsedTimer clock;
-    clock.start();
-    while (!catches(pid, GetParam()) && clock.elapsed() < 10000 && program.state() == QProcess::Running)
-        QThread::msleep(10);
-    ASSERT_TRUE(catches(pid, GetParam())) << "the program never took the signal over";
-    // Into its event loop, where the audio has started: SDL must not have taken the signal.
-    QThread::msleep(300);
-    ASSERT_EQ(program.state(), QProcess::Running);
-
-    clock.restart();
-    ASSERT_EQ(::kill(pid_t(pid), GetParam()), 0);
-    ASSERT_TRUE(program.waitForFinished(5000)) << "still running after the signal";
-    EXPECT_LT(clock.elapsed(), 3000);
-    // A normal end: the main window closed and the event loop returned, not death by signal.
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
+TEST(QuitSignalAtStartUp, TheChooserOfStartUpIsDismissedAndTheProgramCloses)
+{
+    RealProgram program(false); // start-up waits in the chooser
+    ASSERT_TRUE(program.ready(SIGTERM));
+    program.expectNormalEndAfter(SIGTERM);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
