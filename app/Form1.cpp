@@ -550,8 +550,9 @@ void Form1::changeEvent(QEvent *event)
 void Form1::closeEvent(QCloseEvent *event)
 {
     OperationGuard &guard = OperationGuard::instance();
-    if (m_loaded && guard.isHeld()) {
-        // The running work ends at its next safe point first; the window closes after it.
+    if (guard.isHeld()) {
+        // The running work ends at its next safe point first (the player list of start-up
+        // too); the window closes after it.
         guard.requestStop();
         guard.showStatus(QString::fromUtf8(QuittingText));
         guard.whenIdle(this, [this] { close(); });

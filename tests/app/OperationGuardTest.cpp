@@ -105,7 +105,7 @@ protected:
     // Runs body once, from the first event run that happens while an operation holds the guard.
     void duringOperation(std::function<void()> body)
     {
-        auto *tick = new QTimer(window.get());
+        auto *tick = new QTimer(&timerOwner);
         tick->setInterval(0);
         QObject::connect(tick, &QTimer::timeout, [this, tick, body] {
             if (!OperationGuard::instance().isHeld())
@@ -160,6 +160,7 @@ protected:
     QTemporaryDir songs;
     QTemporaryDir elsewhere;
     QTimer dialogWatch;
+    QObject timerOwner; // the timers of a test end with it
     QStringList openedDialogs;
     int bodiesRun = 0;
     std::unique_ptr<Form1> window;
@@ -238,7 +239,7 @@ TEST_F(GuardedWindow, ChoosingAnotherDiskWhileThePlayerListLoadsIsRefused)
 
     // Start-up finds two disks: A is double-clicked in the chooser.
     QPointer<Form5> firstChooser;
-    auto *pick = new QTimer;
+    auto *pick = new QTimer(&timerOwner);
     QObject::connect(pick, &QTimer::timeout, [&, pick] {
         Form1 *form = shownMainWindow();
         const PlayerDiskControl *control = form ? DeviceCommands::playerDiskControl(*form) : nullptr;
@@ -259,14 +260,7 @@ TEST_F(GuardedWindow, ChoosingAnotherDiskWhileThePlayerListLoadsIsRefused)
     // A's load lets events run: the search for another disk and the delete-all arrive there.
     bool chooserGone = false;
     QString statusSeen;
-    auto *during = new QTimer;
-    during->setInterval(0);
-    QObject::connect(during, &QTimer::timeout, [&, during] {
-        if (!OperationGuard::instance().isHeld())
-            return;
-        during->stop();
-        during->deleteLater();
-        ++bodiesRun;
+    duringOperation([&] {
         Form1 *form = shownMainWindow();
         ASSERT_TRUE(form);
         chooserGone = !firstChooser || !firstChooser->isVisible();
@@ -274,7 +268,6 @@ TEST_F(GuardedWindow, ChoosingAnotherDiskWhileThePlayerListLoadsIsRefused)
         form->action(QStringLiteral("Delall"))->trigger();
         statusSeen = form->label(QStringLiteral("Label1(0)"))->text();
     });
-    during->start();
 
     ASSERT_EQ(ProgramMain::start(window), 0);
     ASSERT_EQ(bodiesRun, 1);
@@ -292,6 +285,31 @@ TEST_F(GuardedWindow, ChoosingAnotherDiskWhileThePlayerListLoadsIsRefused)
         EXPECT_TRUE(player.cell(i, LDirTemp).startsWith(a)) << player.cell(i, LDirTemp).toStdString();
     EXPECT_EQ(filesUnder(a), (QStringList{QStringLiteral("a1.mp3"), QStringLiteral("a2.mp3")}));
     EXPECT_EQ(filesUnder(b), QStringList{QStringLiteral("b1.mp3")});
+}
+
+TEST_F(GuardedWindow, ClosingWhileStartUpLoadsThePlayerListShutsDownAfterTheLoad)
+{
+    const QString stick = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("PLAYER"));
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("song.mp3")), stick + QStringLiteral("old1.mp3")));
+    bool stillThere = false;
+    duringOperation([&] {
+        Form1 *form = shownMainWindow();
+        ASSERT_TRUE(form);
+        form->close();
+        stillThere = form->isVisible();
+    });
+    ASSERT_EQ(ProgramMain::start(window), 0);
+    ASSERT_EQ(bodiesRun, 1);
+    EXPECT_TRUE(stillThere);
+    EXPECT_EQ(window->playerModel()->count(), 1); // the load ran to its end
+
+    QElapsedTimer clock;
+    clock.start();
+    while (window->isLoaded() && clock.elapsed() < 3000)
+        QTest::qWait(10);
+    // Closed through the shut-down, which the end of start-up did not undo.
+    EXPECT_FALSE(window->isLoaded());
+    EXPECT_FALSE(window->isVisible());
 }
 
 // Each operation that lets events run, with what it leaves once it has run undisturbed.
