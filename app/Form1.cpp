@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 #include "app/FrameRules.h"
 #include "app/ListColumns.h"
+#include "app/OperationGuard.h"
 #include "app/ProportionalLayout.h"
 #include "app/SongListModel.h"
 #include "app/StartUp.h"
@@ -16,6 +17,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
@@ -158,6 +160,13 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
     // The design size: the client area first, the window around it.
     m_client->resize(Twips::toPx(DesignClientW), Twips::toPx(DesignClientH));
     resize(m_client->width(), m_client->height() + menuBar()->sizeHint().height());
+
+    // A refused command says why in the page's description line, which every page shows.
+    QPointer<QLabel> status = label(QStringLiteral("Label1(0)"));
+    OperationGuard::instance().setStatusLine([status](const QString &text) {
+        if (status)
+            status->setText(text);
+    });
 }
 
 Form1::~Form1() = default;
@@ -540,6 +549,16 @@ void Form1::changeEvent(QEvent *event)
 
 void Form1::closeEvent(QCloseEvent *event)
 {
+    OperationGuard &guard = OperationGuard::instance();
+    if (guard.isHeld()) {
+        // The running work ends at its next safe point first (the player list of start-up
+        // too); the window closes after it.
+        guard.requestStop();
+        guard.showStatus(QString::fromUtf8(QuittingText));
+        guard.whenIdle(this, [this] { close(); });
+        event->ignore();
+        return;
+    }
     if (m_loaded) {
         m_loaded = false;
         StartUp::FormUnload(*this);

@@ -34,6 +34,9 @@ class Form1 : public QMainWindow
 {
     Q_OBJECT
 public:
+    // The status text while quitting waits for the running work to stop.
+    static constexpr const char *QuittingText = "正在停止当前操作,完成后程序将关闭...";
+
     explicit Form1(QWidget *parent = nullptr);
     ~Form1() override;
 
@@ -90,7 +93,8 @@ public:
     // Step 14 of start-up: the device subsystem's player-disk search.
     std::function<void()> GetDriveNum;
 
-    // Set once start-up has finished; closing the window then runs the shut-down.
+    // Set once start-up has finished; closing the window then runs the shut-down. Closing
+    // while an operation runs stops it first and closes the window once it has ended.
     void setLoaded(bool loaded) { m_loaded = loaded; }
     bool isLoaded() const { return m_loaded; }
 

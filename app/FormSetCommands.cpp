@@ -1,6 +1,7 @@
 #include "app/FormSetCommands.h"
 #include "app/Form1.h"
 #include "app/FormSet.h"
+#include "app/OperationGuard.h"
 
 #include <QAction>
 #include <QTabBar>
@@ -9,6 +10,9 @@ namespace FormSetCommands {
 
 void showSettings(Form1 &form, int tab)
 {
+    // A running transfer reads the destination settings for every song.
+    if (!OperationGuard::instance().mayStart())
+        return;
     FormSet dialog(&form);
     if (tab != 0)
         dialog.TabStrip1()->setCurrentIndex(tab);

@@ -1,7 +1,9 @@
 #include "app/ProgramMain.h"
+#include "app/CloseProgram.h"
 #include "app/Form1.h"
 #include "app/FormSetCommands.h"
 #include "app/FrameCommands.h"
+#include "app/QuitSignals.h"
 #include "app/StartUp.h"
 #include "device/DeviceCommands.h"
 #include "library/LocalListCommands.h"
@@ -13,6 +15,7 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <SDL.h>
 
 namespace ProgramMain {
 
@@ -41,6 +44,12 @@ int start(std::unique_ptr<Form1> &window)
     new PreviewCommands(form.get());
     new PlayerSongCommands(form.get());
     SongInfoCommands::attach(*form);
+    // The quit signals close the window through its normal shut-down. SDL would put its own
+    // handlers in their place when the audio starts, and nothing reads its quit events.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    auto *quitSignals = new QuitSignals(form.get());
+    Form1 *main = form.get();
+    QObject::connect(quitSignals, &QuitSignals::received, main, [main] { CloseProgram(*main); });
     if (!StartUp::FormLoad(*form))
         return 1;
     window = std::move(form);

@@ -1,5 +1,6 @@
 #include "device/DeviceCommands.h"
 #include "app/Form1.h"
+#include "app/OperationGuard.h"
 #include "app/Subclasser.h"
 #include "device/FrmRemoveinfo.h"
 #include "device/PlayerDiskControl.h"
@@ -42,6 +43,9 @@ void attach(Form1 &form)
         QObject::connect(search, &QAction::triggered, control, &PlayerDiskControl::Search);
     if (QAction *remove = form.action(QStringLiteral("RemoveUSB")))
         QObject::connect(remove, &QAction::triggered, &form, [&form] {
+            // No disk is taken away while an operation may still use it.
+            if (!OperationGuard::instance().mayStart())
+                return;
             FrmRemoveinfo dialog(&form);
             dialog.exec();
         });

@@ -1,9 +1,12 @@
 #include "device/PlayerDiskControl.h"
+#include "app/OperationGuard.h"
 #include "app/SharedState.h"
 #include "app/SongListModel.h"
 #include "device/Form5.h"
 #include "device/PlayerDiskFinder.h"
 #include "device/PlayerInfo.h"
+
+#include <utility>
 
 PlayerDiskControl::PlayerDiskControl(QWidget *mainWindow, QObject *parent)
     : QObject(parent), m_panel(mainWindow)
@@ -12,7 +15,12 @@ PlayerDiskControl::PlayerDiskControl(QWidget *mainWindow, QObject *parent)
 
 Form5 *PlayerDiskControl::loadChooser()
 {
-    delete m_chooser;
+    // Never deleted at once: this may run from inside one of the old chooser's own events.
+    if (m_chooser) {
+        m_chooser->hide();
+        m_chooser->deleteLater();
+    }
+    m_chosen.clear();
     m_chooser = new Form5(m_panel.window());
     connect(m_chooser, &Form5::selectRequested, this, &PlayerDiskControl::select);
     return m_chooser;
@@ -22,7 +30,16 @@ void PlayerDiskControl::showChooser()
 {
     QPointer<Form5> chooser = m_chooser;
     chooser->exec();
-    delete chooser;
+    // The chooser is unloaded before the chosen player's songs load, and outside its own
+    // double-click or button handler, which have returned once its loop has.
+    if (chooser) {
+        if (m_chooser == chooser)
+            m_chooser = nullptr;
+        chooser->deleteLater();
+    }
+    const QString root = std::exchange(m_chosen, QString());
+    if (!root.isEmpty() && LoadPlayerSongs)
+        LoadPlayerSongs(root);
 }
 
 void PlayerDiskControl::GetDriveNum()
@@ -59,6 +76,8 @@ void PlayerDiskControl::GetDriveNum()
 
 void PlayerDiskControl::Search()
 {
+    if (!OperationGuard::instance().mayStart())
+        return;
     PlayerInfo::resetPlayerInfo(m_panel);
     Form5 *chooser = loadChooser();
     chooser->setInfoText(Form5::SearchText);
@@ -96,6 +115,18 @@ void PlayerDiskControl::iSubclass_WndProc()
     }
     if (PlayerInfo::isPlayerChosen(m_panel))
         return; // a chosen player stays chosen, even when it was pulled out
+    OperationGuard &guard = OperationGuard::instance();
+    if (guard.isHeld()) {
+        // No chooser over running work: the change is looked at again once it has ended.
+        if (!m_changeWaiting) {
+            m_changeWaiting = true;
+            guard.whenIdle(this, [this] {
+                m_changeWaiting = false;
+                iSubclass_WndProc();
+            });
+        }
+        return;
+    }
     loadChooser();
     fillAfterChange();
     showChooser();
@@ -103,7 +134,7 @@ void PlayerDiskControl::iSubclass_WndProc()
 
 void PlayerDiskControl::select(const QString &root)
 {
-    if (root.isEmpty() || !m_chooser)
+    if (root.isEmpty() || !m_chooser || !OperationGuard::instance().mayStart())
         return;
     if (SongListModel *player = m_panel.list("ListView3"))
         player->clear();
@@ -113,7 +144,7 @@ void PlayerDiskControl::select(const QString &root)
     PlayerInfo::showDescriptor(m_panel, root);
     if (MatchOrderToCapacity)
         MatchOrderToCapacity();
+    // The songs load once the chooser has closed (showChooser).
+    m_chosen = root;
     m_chooser->accept();
-    if (LoadPlayerSongs)
-        LoadPlayerSongs(root);
 }

@@ -22,9 +22,11 @@ public:
 
     // Start-up: one candidate becomes the player, none or two to ten open the chooser (modal).
     void GetDriveNum();
-    // Forgets the player and offers the removable drives in the chooser (modal).
+    // Forgets the player and offers the removable drives in the chooser (modal); refused while
+    // an operation runs.
     void Search();
-    // The device-change message: refills the open chooser, or opens it while no player is chosen.
+    // The device-change message: refills the open chooser, or opens it while no player is
+    // chosen (once the running operation has ended, when one runs).
     void iSubclass_WndProc();
     // The chooser while it is open (tests, the device-change handler).
     Form5 *chooser() const { return m_chooser; }
@@ -38,4 +40,6 @@ private:
 
     PlayerPanel m_panel;
     QPointer<Form5> m_chooser;
+    QString m_chosen; // the root the chooser's select action chose
+    bool m_changeWaiting = false;
 };

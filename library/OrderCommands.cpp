@@ -2,6 +2,7 @@
 #include "app/DialogProvider.h"
 #include "app/Form1.h"
 #include "app/Form3.h"
+#include "app/OperationGuard.h"
 #include "app/SongListModel.h"
 #include "device/DeviceCommands.h"
 #include "device/PlayerDiskControl.h"
@@ -60,7 +61,10 @@ OrderCommands::OrderCommands(Form1 *window) : QObject(window), m_window(window)
         if (QAction *a = window->action(QLatin1String(name)))
             connect(a, &QAction::triggered, this, [this, command = command] { (this->*command)(); });
     if (QAction *a = window->action(QStringLiteral("Clearall")))
-        connect(a, &QAction::triggered, this, [this] { m_list->Clearall(); });
+        connect(a, &QAction::triggered, this, [this] {
+            if (OperationGuard::instance().mayStart())
+                m_list->Clearall();
+        });
     TransferRun *run = m_run.get();
     for (const char *name : {"gotheorder", "MNU_GO"})
         if (QAction *a = window->action(QLatin1String(name)))
@@ -79,6 +83,8 @@ OrderCommands::~OrderCommands() = default;
 
 void OrderCommands::addtomp3()
 {
+    if (!OperationGuard::instance().mayStart())
+        return;
     QVector<int> rows;
     const QModelIndexList selected = m_window->ListView1()->selectionModel()->selectedRows();
     for (const QModelIndex &index : selected)
@@ -88,8 +94,9 @@ void OrderCommands::addtomp3()
 
 void OrderCommands::Addall()
 {
-    if (m_list->isLocked())
+    if (!OperationGuard::instance().mayStart() || m_list->isLocked())
         return;
+    OperationGuard::Hold hold;
     Form3::showText(QStringLiteral("正在计算匹配并添加歌曲至预备..."));
     QCoreApplication::processEvents();
     m_list->addAll(*m_window->localModel());
@@ -98,6 +105,8 @@ void OrderCommands::Addall()
 
 void OrderCommands::delsel()
 {
+    if (!OperationGuard::instance().mayStart())
+        return;
     QItemSelectionModel *selection = m_window->ListView2()->selectionModel();
     const QModelIndex current = selection->currentIndex();
     int row = -1;

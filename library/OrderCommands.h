@@ -21,6 +21,7 @@ public:
     OrderList &list() { return *m_list; }
     TransferRun &run() { return *m_run; }
 
+    // The editing commands are refused while an operation runs.
     void addtomp3();
     void Addall();
     void delsel();

@@ -1,6 +1,7 @@
 #include "library/PlayerCopyBack.h"
 #include "app/DialogProvider.h"
 #include "app/ListColumns.h"
+#include "app/OperationGuard.h"
 #include "app/SharedState.h"
 #include "app/SongListModel.h"
 #include "library/CopyBackWindow.h"
@@ -65,6 +66,7 @@ void PlayerCopyBack::back()
     state.CancelSync = false;
     m_host.lockControls(false);
     m_window.unload();
-    if (!failures.isEmpty())
+    // A program that is closing shows no more windows.
+    if (!failures.isEmpty() && !OperationGuard::instance().stopRequested())
         reportFailures(m_host, failures);
 }

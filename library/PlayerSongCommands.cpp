@@ -5,6 +5,7 @@
 #include "app/Form1.h"
 #include "app/Form3.h"
 #include "app/LockControls.h"
+#include "app/OperationGuard.h"
 #include "app/SharedState.h"
 #include "app/SongListModel.h"
 #include "device/DeviceCommands.h"
@@ -36,11 +37,15 @@ PlayerSongCommands::PlayerSongCommands(Form1 *window) : QObject(window), m_windo
         {"fresh", [this] { m_list->fresh(); }},
         {"MP3DEL", [this] { m_delete->MP3DEL(); }},
         {"Delall", [this] { m_delete->Delall(); }},
-        {"back", [this] { m_copyBack->back(); }},
     };
     for (const auto &[name, command] : commands)
         if (QAction *a = window->action(QLatin1String(name)))
-            connect(a, &QAction::triggered, this, [this, command = command] { run(command); });
+            connect(a, &QAction::triggered, this, [command = command] { run(command); });
+    // The copy back stops before its next song, as its cancel button does.
+    if (QAction *a = window->action(QStringLiteral("back")))
+        connect(a, &QAction::triggered, this, [this] {
+            run([this] { m_copyBack->back(); }, [] { SharedState::instance().CancelSync = true; });
+        });
     if (PlayerDiskControl *control = DeviceCommands::playerDiskControl(*window))
         control->LoadPlayerSongs = [this](const QString &root) { run([this, root] { m_list->LoadPlayerSongs(root); }); };
 }
@@ -52,18 +57,19 @@ PlayerSongCommands *PlayerSongCommands::of(const Form1 &window)
     return window.findChild<PlayerSongCommands *>(QLatin1String(kObjectName));
 }
 
-template <typename F> void PlayerSongCommands::run(F command)
+void PlayerSongCommands::run(const std::function<void()> &command, std::function<void()> stop)
 {
-    if (m_busy)
+    if (!OperationGuard::instance().mayStart())
         return;
-    m_busy = true;
+    OperationGuard::Hold hold(std::move(stop));
     command();
-    m_busy = false;
 }
 
 void PlayerSongCommands::ReloadPlayerSongs(const QString &root)
 {
-    run([this, root] { m_list->ReloadPlayerSongs(root); });
+    // Part of the transfer run, which holds the guard already.
+    OperationGuard::Hold hold;
+    m_list->ReloadPlayerSongs(root);
 }
 
 QWidget *PlayerSongCommands::dialogParent()

@@ -3,6 +3,7 @@
 #include "library/PlayerListHost.h"
 
 #include <QObject>
+#include <functional>
 #include <memory>
 
 class Form1;
@@ -40,14 +41,13 @@ public:
     void matchOrderToCapacity() override;
 
 private:
-    // Runs a command unless another of the list's commands is still running (events run
-    // during scans, so a second click could reach here).
-    template <typename F> void run(F command);
+    // Runs a command under the operation guard, refused while another operation runs (events
+    // run during scans, so a second click could reach here); stop is its safe-stop request.
+    static void run(const std::function<void()> &command, std::function<void()> stop = {});
 
     Form1 *m_window;
     std::unique_ptr<PlayerSongList> m_list;
     std::unique_ptr<PlayerSongDelete> m_delete;
     Form6CopyBackWindow m_copyWindow;
     std::unique_ptr<PlayerCopyBack> m_copyBack;
-    bool m_busy = false;
 };

@@ -1,6 +1,7 @@
 #include "library/TransferRun.h"
 #include "app/Helpers.h"
 #include "app/ListColumns.h"
+#include "app/OperationGuard.h"
 #include "app/Settings.h"
 #include "app/SharedState.h"
 #include "app/SongListModel.h"
@@ -41,14 +42,17 @@ TransferRun::TransferRun(SongListModel &orders, OrderList &list, OrderCapacity &
 
 void TransferRun::gotheorder()
 {
-    if (m_running || m_orders.count() == 0 || !m_hooks.playerChosen || !m_hooks.playerChosen())
+    if (m_orders.count() == 0 || !m_hooks.playerChosen || !m_hooks.playerChosen())
+        return;
+    OperationGuard &guard = OperationGuard::instance();
+    if (!guard.mayStart())
         return;
     SharedState &state = SharedState::instance();
-    m_running = true;
     // The run addresses rows by position while events run during copies.
     m_list.setLocked(true);
     Form6::showWindow();
     state.CancelSync = false;
+    OperationGuard::Hold hold([&state] { state.CancelSync = true; });
     QString lyricFolder = Settings::readText(Lyrics, QStringLiteral("LyricsDir"));
     const int n = m_orders.count();
     QStringList failures;
@@ -85,7 +89,8 @@ void TransferRun::gotheorder()
     if (Form6 *window = Form6::current())
         window->setFileText(QStringLiteral("刷新播放器上文件详细信息 ..."));
     setCountText(QString());
-    if (m_hooks.reloadPlayerSongs)
+    // A program that is closing does not walk the player again.
+    if (m_hooks.reloadPlayerSongs && !guard.stopRequested())
         m_hooks.reloadPlayerSongs(state.PlayerDrive);
     // A disk without a size shows full, and the projected use stays as it was.
     if (state.PlayerTotalBytes != 0)
@@ -93,8 +98,7 @@ void TransferRun::gotheorder()
     m_capacity.ShowMatchRatio();
     Form6::unload();
     m_list.setLocked(false);
-    m_running = false;
-    if (!failures.isEmpty() && m_hooks.reportFailures)
+    if (!failures.isEmpty() && m_hooks.reportFailures && !guard.stopRequested())
         m_hooks.reportFailures(failures);
 }
 

@@ -25,9 +25,9 @@ class TransferRun
 public:
     TransferRun(SongListModel &orders, OrderList &list, OrderCapacity &capacity, TransferHooks hooks);
 
-    // The run; nothing without a player or commands, or while a run is already going.
+    // The run; nothing without a player or commands, and refused while another operation
+    // runs. Quitting stops it after the song being copied, without listing the player again.
     void gotheorder();
-    bool isRunning() const { return m_running; }
 
     // Copies the lyric file of Musicname from FromDir to ToDir when there is one; both get a
     // closing "/". Failures are ignored: a song travels without its lyric then.
@@ -44,5 +44,4 @@ private:
     OrderList &m_list;
     OrderCapacity &m_capacity;
     TransferHooks m_hooks;
-    bool m_running = false;
 };

@@ -1,5 +1,6 @@
 #include "songinfo/LyricsFinder.h"
 #include "app/ListColumns.h"
+#include "app/OperationGuard.h"
 #include "app/SongListModel.h"
 #include "songinfo/LyricFile.h"
 #include "songinfo/LyricsFinderView.h"
@@ -25,6 +26,8 @@ QString LyricsFinder::addressFor(const QString &link, const QString &fileName)
 
 void LyricsFinder::search(const QString &titleBox, const QString &artistBox)
 {
+    // The server's answer is awaited with window events running.
+    OperationGuard::Hold hold;
     m_view.setSearchEnabled(false);
     m_view.clearRows();
     const QString artist = artistBox.trimmed();
@@ -54,6 +57,7 @@ void LyricsFinder::download(const QString &titleBox)
 {
     if (titleBox.isEmpty() || m_view.rowCount() == 0)
         return;
+    OperationGuard::Hold hold;
     const QString number = m_view.selectedNumber();
     if (number.isEmpty())
         return;

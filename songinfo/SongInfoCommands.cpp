@@ -1,5 +1,6 @@
 #include "songinfo/SongInfoCommands.h"
 #include "app/Form1.h"
+#include "app/OperationGuard.h"
 #include "app/ListColumns.h"
 #include "app/SongListModel.h"
 #include "controls/FlatTextBox.h"
@@ -34,7 +35,11 @@ void openLyricsFinder(SongListModel &playerModel, int row, LyricsLibrary &librar
 void attach(Form1 &window)
 {
     Form1 *w = &window;
+    // The editor and the finder write the song's files: not while an operation may change
+    // the list their row belongs to.
     const auto rowOf = [](QTreeView *view) {
+        if (!OperationGuard::instance().mayStart())
+            return -1;
         return view->selectionModel() ? RowSelection::currentRow(*view->selectionModel()) : -1;
     };
     if (QAction *a = window.action(QStringLiteral("checkthefile")))

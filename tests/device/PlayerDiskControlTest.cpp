@@ -1,4 +1,5 @@
 #include "MainWindowTree.h"
+#include "app/OperationGuard.h"
 #include "device/Form5.h"
 #include "device/PlayerDiskControl.h"
 #include "device/PlayerDiskFinder.h"
@@ -272,4 +273,40 @@ TEST(PlayerDiskControl, DeviceChangeWithoutPlayerOpensTheChooser)
     control.iSubclass_WndProc();
     EXPECT_EQ(SharedState::instance().PlayerDrive, stick);
     EXPECT_FALSE(control.chooser());
+}
+
+TEST(PlayerDiskControl, ADeviceChangeDuringAnOperationOpensTheChooserOnceItHasEnded)
+{
+    FakeSystem sys;
+    MainWindowTree tree;
+    PlayerDiskControl control(&tree.window);
+    const QString stick = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("stick"));
+    // Every chooser that opens is counted and closed, so a wrong one cannot hang the test.
+    int opened = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        Form5 *chooser = control.chooser();
+        if (!chooser || !chooser->isVisible())
+            return;
+        ++opened;
+        EXPECT_EQ(chooser->roots(), QStringList{stick});
+        EXPECT_EQ(chooser->infoText(), Form5::FoundText);
+        chooser->reject();
+    });
+    closer.start(10);
+    {
+        OperationGuard::Hold running;
+        control.iSubclass_WndProc();
+        control.iSubclass_WndProc();
+        QTest::qWait(60);
+        EXPECT_EQ(opened, 0); // no chooser over the running work
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (opened == 0 && clock.elapsed() < 3000)
+        QTest::qWait(10);
+    QTest::qWait(150);
+    EXPECT_EQ(opened, 1); // the two changes open one chooser
+    EXPECT_EQ(control.chooser(), nullptr);
+    EXPECT_FALSE(PlayerInfo::isPlayerChosen());
 }
