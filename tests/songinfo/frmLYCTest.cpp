@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -224,4 +225,29 @@ TEST_F(frmLYCTest, EveryCaptionIsShownWhole)
     // The boxes' texts are not cut at the bottom by the frame.
     FlatTextBox *box = f->TxtMusicname();
     EXPECT_LE(box->txtSearchText()->geometry().bottom(), box->height() - 2);
+}
+
+TEST_F(frmLYCTest, AHugeAnswerIsListedAtOnce)
+{
+    QByteArray body = "[";
+    for (int i = 0; i < 40000; ++i)
+        body += (i ? "," : "") + QByteArray(R"({"id": )") + QByteArray::number(i) + R"(, "trackName": "歌)"
+                + QByteArray::number(i) + R"(", "artistName": "歌手", "albumName": null, "duration": 200,)"
+                + R"( "syncedLyrics": "[00:01.00]啦", "plainLyrics": null})";
+    server.body = body + "]";
+    auto f = open(QStringLiteral("歌"), QStringLiteral("歌手"));
+    QElapsedTimer clock;
+    clock.start();
+    button(*f, "btnSearch")->click();
+    const qint64 ms = clock.elapsed();
+    const int shown = LyricsLibrary::MaxEntries;
+    ASSERT_EQ(f->lsvLrc()->topLevelItemCount(), shown);
+    EXPECT_EQ(f->lblCount()->text(), QStringLiteral("共找到 %1 个匹配歌词。").arg(shown));
+    EXPECT_EQ(f->lsvLrc()->currentItem(), f->lsvLrc()->topLevelItem(0));
+    QTreeWidgetItem *last = f->lsvLrc()->topLevelItem(shown - 1);
+    EXPECT_EQ(last->text(0), QString::number(shown));
+    EXPECT_EQ(last->text(3), QStringLiteral("歌手 - 歌%1.lrc").arg(shown - 1));
+    EXPECT_EQ(last->data(0, Qt::UserRole).toInt(), 1);
+    // Row by row this took 9 s and more; in one batch about half a second.
+    EXPECT_LT(ms, 5000);
 }
