@@ -236,10 +236,13 @@ TEST_F(frmLYCTest, AHugeAnswerIsListedAtOnce)
                 + R"( "syncedLyrics": "[00:01.00]啦", "plainLyrics": null})";
     server.body = body + "]";
     auto f = open(QStringLiteral("歌"), QStringLiteral("歌手"));
+    // The yardstick: fetching and reading the same answer without listing it.
     QElapsedTimer clock;
     clock.start();
+    ASSERT_EQ(library.GetLyricsCount(QStringLiteral("歌"), QStringLiteral("歌手")), LyricsLibrary::MaxEntries + 1);
+    const qint64 fetchMs = clock.restart();
     button(*f, "btnSearch")->click();
-    const qint64 ms = clock.elapsed();
+    const qint64 listMs = clock.elapsed() - fetchMs; // the search less its fetch
     const int shown = LyricsLibrary::MaxEntries;
     ASSERT_EQ(f->lsvLrc()->topLevelItemCount(), shown);
     EXPECT_EQ(f->lblCount()->text(), QStringLiteral("共找到 %1 个匹配歌词。").arg(shown));
@@ -248,6 +251,11 @@ TEST_F(frmLYCTest, AHugeAnswerIsListedAtOnce)
     EXPECT_EQ(last->text(0), QString::number(shown));
     EXPECT_EQ(last->text(3), QStringLiteral("歌手 - 歌%1.lrc").arg(shown - 1));
     EXPECT_EQ(last->data(0, Qt::UserRole).toInt(), 1);
-    // Row by row this took 9 s and more; in one batch about half a second.
-    EXPECT_LT(ms, 5000);
+    // Listing row by row took 9 s and more beyond the fetch; in one batch well under a second
+    // (a few times that under the sanitizers).
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(listMs, 9000) << fetchMs;
+#else
+    EXPECT_LT(listMs, 3000) << fetchMs;
+#endif
 }
