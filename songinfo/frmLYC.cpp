@@ -172,6 +172,7 @@ void frmLYC::addRows(const QList<LyricRow> &rows)
 {
     if (rows.isEmpty())
         return;
+    // Looked up once: a look-up per row cost seconds on an answer of tens of thousands.
     const QIcon lrcIcon = style()->standardIcon(QStyle::SP_FileDialogDetailedView);
     const QIcon otherIcon = style()->standardIcon(QStyle::SP_FileIcon);
     QList<QTreeWidgetItem *> items;
