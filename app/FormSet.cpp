@@ -188,7 +188,7 @@ void FormSet::buildPage1()
     QWidget *p = m_pages[1];
     addLabel(p, QStringLiteral("Label6"), QStringLiteral("请设置默认情况下歌曲在传递到播放器的过程中遵守何规则。"),
              tw(180, 330, 6700, 270));
-    m_musicDirExist = addCheckMark(p, "CheckMarkSelfDir", QStringLiteral("直接同步至\"Music\"文件夹(无则建立)"),
+    m_musicDirExist = addCheckMark(p, "CheckMarkSelfDir", QStringLiteral("直接同步至\"/Music\"文件夹(无则建立)"),
                                    tw(270, 720, 5745, 255));
     m_option[0] = place(new QRadioButton(QStringLiteral("<根目录下>"), p), indexed("Option1", 0),
                         tw(270, 1035, 3600, 285));

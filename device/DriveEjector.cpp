@@ -25,7 +25,7 @@ DriveEjector::Result DriveEjector::eject(const QString &root)
     if (!drive || drive->driveText.isEmpty())
         return result;
     UDisksClient client;
-    const UDisksClient::Result found = client.find(drive->driveText, BlockDevice::deviceNumberOf(drive->mount));
+    const UDisksClient::Result found = client.find(drive->mount.mountPoint, BlockDevice::deviceNumberOf(drive->mount));
     if (found.outcome != UDisksClient::Outcome::Done) {
         result.problem = problemText(found);
         return result;

@@ -7,6 +7,7 @@
 #include "device/PlayerDiskFinder.h"
 #include "device/PlayerInfo.h"
 #include "device/UnlockDrive.h"
+#include "platform/BlockDevice.h"
 #include "platform/DriveList.h"
 
 #include <QHBoxLayout>
@@ -14,6 +15,31 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// Whether taking away the disk under root takes the player with it: the player's own drive, or
+// (taking a disk away unmounts all of its file systems) another partition of the player's disk.
+// A player that is no longer mounted lies on no disk that can be ejected now.
+bool holdsPlayer(const QString &root)
+{
+    const QString player = SharedState::instance().PlayerDrive;
+    if (player.isEmpty())
+        return false;
+    if (root == player)
+        return true;
+    if (!PlayerInfo::isPlayerChosen())
+        return false;
+    const auto ejected = DriveList::find(root);
+    const auto chosen = DriveList::find(player);
+    if (!ejected || !chosen)
+        return false;
+    const BlockDevice ejectedDevice = BlockDevice::forMount(ejected->mount);
+    const BlockDevice playerDevice = BlockDevice::forMount(chosen->mount);
+    return ejectedDevice.isValid() && playerDevice.isValid() && ejectedDevice.diskName() == playerDevice.diskName();
+}
+
+} // namespace
 
 FrmRemoveinfo::FrmRemoveinfo(QWidget *parent) : QDialog(parent)
 {
@@ -76,12 +102,9 @@ void FrmRemoveinfo::unlockAndEject()
         m_button->setEnabled(true);
         return;
     }
-    if (eject(root)) {
-        // Taking the disk away unmounts all of its file systems: a player on another partition
-        // of it is gone too, and must not stay chosen over the empty folder left behind.
-        const QString player = SharedState::instance().PlayerDrive;
-        if (root == player || (!player.isEmpty() && PlayerInfo::isPlayerChosen() && !DriveList::find(player)))
-            ResetPlayerInfo();
-    }
+    // Asked before the ejection, while the disk's file systems are still mounted.
+    const bool player = holdsPlayer(root);
+    if (eject(root) && player)
+        ResetPlayerInfo();
     accept();
 }

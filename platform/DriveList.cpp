@@ -1,5 +1,6 @@
 #include "platform/DriveList.h"
 #include "platform/BlockDevice.h"
+#include "platform/MountAlias.h"
 
 #include <QHash>
 #include <QSet>
@@ -24,13 +25,13 @@ static bool isBlockBacked(const MountEntry &m)
 QList<Drive> fromMounts(const QList<MountEntry> &mounts)
 {
     QList<Drive> drives;
-    QHash<QString, qsizetype> byMountPoint;
+    QHash<QByteArray, qsizetype> byMountPoint;
     QSet<quint64> devicesSeen;
     for (const MountEntry &m : mounts) {
         const quint64 device = (quint64(m.major) << 32) | quint32(m.minor);
         const bool block = isBlockBacked(m);
         // A later mount on the same place hides the earlier one.
-        const auto earlier = byMountPoint.constFind(m.mountPoint);
+        const auto earlier = byMountPoint.constFind(m.mountPointBytes);
         if (earlier != byMountPoint.constEnd()) {
             if (block) {
                 drives[*earlier].mount = m;
@@ -38,7 +39,7 @@ QList<Drive> fromMounts(const QList<MountEntry> &mounts)
                 drives.removeAt(*earlier);
                 byMountPoint.clear();
                 for (qsizetype i = 0; i < drives.size(); ++i)
-                    byMountPoint.insert(drives[i].mount.mountPoint, i);
+                    byMountPoint.insert(drives[i].mount.mountPointBytes, i);
             }
             continue;
         }
@@ -49,10 +50,15 @@ QList<Drive> fromMounts(const QList<MountEntry> &mounts)
             continue;
         devicesSeen.insert(device);
         Drive d;
-        d.driveText = m.mountPoint == QLatin1String("/") ? QString() : m.mountPoint;
+        if (m.mountPoint != QLatin1String("/")) {
+            // Every query goes through the text, so it must reach the folder.
+            d.driveText = MountAlias::reachablePath(m.mountPointBytes);
+            if (d.driveText.isEmpty())
+                d.driveText = m.mountPoint;
+        }
         d.root = d.driveText + QLatin1Char('/');
         d.mount = m;
-        byMountPoint.insert(m.mountPoint, drives.size());
+        byMountPoint.insert(m.mountPointBytes, drives.size());
         drives.append(d);
     }
     return drives;

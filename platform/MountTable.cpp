@@ -7,7 +7,7 @@ namespace MountTable {
 
 static bool isOctal(char c) { return c >= '0' && c <= '7'; }
 
-QString decodeField(QByteArrayView field)
+QByteArray unescapeField(QByteArrayView field)
 {
     QByteArray out;
     out.reserve(field.size());
@@ -21,7 +21,12 @@ QString decodeField(QByteArrayView field)
             out.append(c);
         }
     }
-    return QFile::decodeName(out);
+    return out;
+}
+
+QString decodeField(QByteArrayView field)
+{
+    return QFile::decodeName(unescapeField(field));
 }
 
 static bool parseDevice(QByteArrayView text, int &major, int &minor)
@@ -72,9 +77,10 @@ QList<MountEntry> parse(const QByteArray &text)
         if (!parseDevice(fields[2], e.major, e.minor))
             continue;
         e.root = decodeField(fields[3]);
-        e.mountPoint = decodeField(fields[4]);
-        while (e.mountPoint.size() > 1 && e.mountPoint.endsWith(QLatin1Char('/')))
-            e.mountPoint.chop(1);
+        e.mountPointBytes = unescapeField(fields[4]);
+        while (e.mountPointBytes.size() > 1 && e.mountPointBytes.endsWith('/'))
+            e.mountPointBytes.chop(1);
+        e.mountPoint = QFile::decodeName(e.mountPointBytes);
         e.fsType = decodeField(fields[dash + 1]);
         e.source = decodeField(fields[dash + 2]);
         entries.append(e);

@@ -10,6 +10,8 @@ struct MountEntry
     int minor = 0;
     QString root;        // the folder of the file system that is mounted here
     QString mountPoint;  // decoded, without a closing "/" (except the root "/")
+    QByteArray mountPointBytes; // the same as the kernel names it; a name that is not valid
+                                // UTF-8 does not survive the decoded text
     QString fsType;
     QString source;
 };
@@ -24,5 +26,7 @@ QList<MountEntry> read();
 QString mountInfoPath();
 // Undoes the kernel's octal escapes ("\040" for a blank) and decodes the file name.
 QString decodeField(QByteArrayView field);
+// Undoes the octal escapes only.
+QByteArray unescapeField(QByteArrayView field);
 
 } // namespace MountTable

@@ -50,7 +50,7 @@ static int hexValue(QChar c)
     return -1;
 }
 
-QString decodeEncoded(const QString &value)
+QByteArray decodeEncoded(const QString &value)
 {
     const QByteArray utf8 = value.toUtf8();
     QByteArray out;
@@ -67,7 +67,7 @@ QString decodeEncoded(const QString &value)
         }
         out.append(utf8[i]);
     }
-    return QString::fromUtf8(out);
+    return out;
 }
 
 } // namespace UdevProperties

@@ -8,7 +8,7 @@ namespace UdevProperties {
 // Empty when the file is missing or unreadable.
 QHash<QString, QString> forDevice(const QString &devNumber);
 QHash<QString, QString> parse(const QByteArray &text);
-// Undoes udev's "\x20" escapes of the *_ENC values.
-QString decodeEncoded(const QString &value);
+// Undoes udev's "\x20" escapes of the *_ENC values, giving the bytes as the device holds them.
+QByteArray decodeEncoded(const QString &value);
 
 } // namespace UdevProperties

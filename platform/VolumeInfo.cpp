@@ -2,6 +2,7 @@
 #include "platform/BlockDevice.h"
 #include "platform/DiskSpace.h"
 #include "platform/DriveList.h"
+#include "platform/LegacyText.h"
 #include "platform/SystemPaths.h"
 #include "platform/UdevProperties.h"
 
@@ -12,7 +13,8 @@ namespace {
 
 struct Probe
 {
-    QString label, type, version;
+    QByteArray label;
+    QString type, version;
     bool found = false;
 };
 
@@ -27,11 +29,11 @@ Probe probeDevice(const QString &deviceName)
         if (blkid_do_safeprobe(pr) == 0) {
             auto value = [pr](const char *name) {
                 const char *v = nullptr;
-                return blkid_probe_lookup_value(pr, name, &v, nullptr) == 0 && v ? QString::fromUtf8(v) : QString();
+                return blkid_probe_lookup_value(pr, name, &v, nullptr) == 0 && v ? QByteArray(v) : QByteArray();
             };
             p.label = value("LABEL");
-            p.type = value("TYPE");
-            p.version = value("VERSION");
+            p.type = QString::fromUtf8(value("TYPE"));
+            p.version = QString::fromUtf8(value("VERSION"));
             p.found = true;
         }
         blkid_free_probe(pr);
@@ -42,12 +44,12 @@ Probe probeDevice(const QString &deviceName)
     if (blkid_get_cache(&cache, nullptr) == 0) {
         auto tag = [&](const char *name) {
             char *v = blkid_get_tag_value(cache, name, dev.constData());
-            const QString text = v ? QString::fromUtf8(v) : QString();
+            const QByteArray bytes(v);
             free(v);
-            return text;
+            return bytes;
         };
         p.label = tag("LABEL");
-        p.type = tag("TYPE");
+        p.type = QString::fromUtf8(tag("TYPE"));
         p.found = !p.type.isEmpty();
         blkid_put_cache(cache);
     }
@@ -55,6 +57,16 @@ Probe probeDevice(const QString &deviceName)
 }
 
 } // namespace
+
+QString VolumeInfo::labelText(const QByteArray &bytes)
+{
+    QString text = LegacyText::decode(bytes);
+    // A line feed or tab in a label would break the one-line labels of the window.
+    for (QChar &c : text)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    return text;
+}
 
 QString VolumeInfo::fileSystemName(const QString &mountType, const QString &probedType,
                                    const QString &fatVersion, unsigned long long clusters)
@@ -67,10 +79,12 @@ QString VolumeInfo::fileSystemName(const QString &mountType, const QString &prob
         // Nothing told the version: FAT32 is the FAT with 65525 clusters or more.
         return clusters >= 65525 ? QStringLiteral("FAT32") : QStringLiteral("FAT");
     }
-    if (type == QLatin1String("exfat"))
+    // FUSE drivers (exfat-fuse, ntfs-3g) mount as fuseblk: the probed type tells what lies under it.
+    const bool fuse = type == QLatin1String("fuseblk");
+    if (type == QLatin1String("exfat") || (fuse && probedType.compare(QLatin1String("exfat"), Qt::CaseInsensitive) == 0))
         return QStringLiteral("exFAT");
     if (type == QLatin1String("ntfs") || type == QLatin1String("ntfs3")
-        || (type == QLatin1String("fuseblk") && probedType.compare(QLatin1String("ntfs"), Qt::CaseInsensitive) == 0))
+        || (fuse && probedType.compare(QLatin1String("ntfs"), Qt::CaseInsensitive) == 0))
         return QStringLiteral("NTFS");
     return mountType.toUpper();
 }
@@ -97,12 +111,13 @@ VolumeInfo VolumeInfo::query(const Drive &d)
     if (!udev.isEmpty()) {
         // The _ENC form keeps the blanks that the plain one turns into "_".
         const QString encoded = udev.value(QStringLiteral("ID_FS_LABEL_ENC"));
-        info.label = encoded.isEmpty() ? udev.value(QStringLiteral("ID_FS_LABEL")) : UdevProperties::decodeEncoded(encoded);
+        info.label = labelText(encoded.isEmpty() ? udev.value(QStringLiteral("ID_FS_LABEL")).toUtf8()
+                                                 : UdevProperties::decodeEncoded(encoded));
         type = udev.value(QStringLiteral("ID_FS_TYPE"));
         version = udev.value(QStringLiteral("ID_FS_VERSION"));
     } else if (SystemPaths::sysRoot().isEmpty() && device.isValid()) {
         const Probe probe = probeDevice(device.name());
-        info.label = probe.label;
+        info.label = labelText(probe.label);
         type = probe.type;
         version = probe.version;
     }

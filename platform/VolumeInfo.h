@@ -12,6 +12,9 @@ struct VolumeInfo
     static VolumeInfo query(const QString &root);
     static VolumeInfo query(const struct Drive &drive);
     // The shown name of a file system from its mount type and what udev or libblkid tell.
+    // A label as the device holds it, shown on one line: UTF-8, else GB18030 as a Chinese
+    // Windows writes it; it ends at its first NUL, control characters become blanks.
+    static QString labelText(const QByteArray &bytes);
     static QString fileSystemName(const QString &mountType, const QString &probedType,
                                   const QString &fatVersion, unsigned long long clusters);
 };

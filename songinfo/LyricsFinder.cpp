@@ -35,6 +35,8 @@ void LyricsFinder::search(const QString &titleBox, const QString &artistBox)
     m_view.setStatus(QStringLiteral("正在服务器上寻找匹配的歌词..."));
     const int n = qint16(m_library.GetLyricsCount(title, artist));
     m_view.setStatus(QStringLiteral("正在列表符合条件的歌词文件..."));
+    QList<LyricRow> rows;
+    rows.reserve(qMax(n - 1, 0));
     for (int i = 1; i <= n - 1; ++i) {
         LyricRow row;
         row.number = QString::number(i);
@@ -43,8 +45,9 @@ void LyricsFinder::search(const QString &titleBox, const QString &artistBox)
         row.artist = m_library.GetLyricArtist(i);
         row.title = m_library.GetLyricTitle(i);
         row.address = addressFor(m_library.GetLyricLink(i), row.fileName);
-        m_view.addRow(row);
+        rows.append(row);
     }
+    m_view.addRows(rows);
     // A search that never reached an answer is not "nothing found".
     if (n < 1 && !m_library.lastError().isEmpty())
         m_view.setStatus(QStringLiteral("抱歉！搜索歌词失败：%1。").arg(m_library.lastError()));

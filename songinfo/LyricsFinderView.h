@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 
 // One found lyric as the finder's list shows it.
@@ -18,7 +19,8 @@ public:
     virtual void setDownloadEnabled(bool on) = 0;
     virtual void setStatus(const QString &text) = 0;
     virtual void clearRows() = 0;
-    virtual void addRow(const LyricRow &row) = 0;
+    // Appends the rows in one batch: an answer may hold tens of thousands.
+    virtual void addRows(const QList<LyricRow> &rows) = 0;
     virtual int rowCount() const = 0;
     // The main text of the selected row; empty when none is selected.
     virtual QString selectedNumber() const = 0;

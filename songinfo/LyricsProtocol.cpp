@@ -135,7 +135,14 @@ QString displayFileName(const LyricEntry &entry)
         else
             safe += c;
     }
-    safe = safe.left(MaxNameChars).trimmed();
+    if (safe.size() > MaxNameChars) {
+        // Cut between characters, never inside a surrogate pair.
+        qsizetype cut = MaxNameChars;
+        if (safe.at(cut - 1).isHighSurrogate() && safe.at(cut).isLowSurrogate())
+            --cut;
+        safe.truncate(cut);
+    }
+    safe = safe.trimmed();
     while (safe.startsWith(QLatin1Char('.')))
         safe.remove(0, 1);
     if (safe.isEmpty())

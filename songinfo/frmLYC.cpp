@@ -168,14 +168,26 @@ void frmLYC::clearRows()
     m_list->clear();
 }
 
-void frmLYC::addRow(const LyricRow &row)
+void frmLYC::addRows(const QList<LyricRow> &rows)
 {
-    auto *item = new QTreeWidgetItem(m_list, {row.number, row.artist, row.title, row.fileName, row.address});
-    item->setIcon(0, style()->standardIcon(row.icon == 1 ? QStyle::SP_FileDialogDetailedView : QStyle::SP_FileIcon));
-    item->setData(0, Qt::UserRole, row.icon);
+    if (rows.isEmpty())
+        return;
+    // Looked up once: a look-up per row cost seconds on an answer of tens of thousands.
+    const QIcon lrcIcon = style()->standardIcon(QStyle::SP_FileDialogDetailedView);
+    const QIcon otherIcon = style()->standardIcon(QStyle::SP_FileIcon);
+    QList<QTreeWidgetItem *> items;
+    items.reserve(rows.size());
+    for (const LyricRow &row : rows) {
+        auto *item = new QTreeWidgetItem({row.number, row.artist, row.title, row.fileName, row.address});
+        item->setIcon(0, row.icon == 1 ? lrcIcon : otherIcon);
+        item->setData(0, Qt::UserRole, row.icon);
+        items.append(item);
+    }
+    const bool wasEmpty = m_list->topLevelItemCount() == 0;
+    m_list->addTopLevelItems(items);
     // The first row found is the chosen one until the user picks another.
-    if (m_list->topLevelItemCount() == 1)
-        m_list->setCurrentItem(item);
+    if (wasEmpty)
+        m_list->setCurrentItem(items.constFirst());
 }
 
 int frmLYC::rowCount() const

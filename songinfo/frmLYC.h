@@ -38,7 +38,7 @@ public:
     void setDownloadEnabled(bool on) override;
     void setStatus(const QString &text) override;
     void clearRows() override;
-    void addRow(const LyricRow &row) override;
+    void addRows(const QList<LyricRow> &rows) override;
     int rowCount() const override;
     QString selectedNumber() const override;
     void unload() override;

@@ -27,6 +27,25 @@ void select(FrmRemoveinfo &d, const QString &root)
     items.constFirst()->setSelected(true);
 }
 
+// A fixture system, the main window and a stand-in udisks2 on a private bus.
+struct UdisksWorld
+{
+    FakeSystem sys;
+    MainWindowTree tree;
+    PrivateBus bus;
+    FakeUDisks udisks{bus.address()};
+};
+
+// Chooses root in the remove dialog and presses its button; the dialog must close.
+void ejectInDialog(const QString &root)
+{
+    FrmRemoveinfo dialog;
+    dialog.show();
+    select(dialog, root);
+    button(dialog)->click();
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+}
+
 } // namespace
 
 TEST(FrmRemoveinfo, NoRemovableDriveDisablesTheButton)
@@ -110,27 +129,20 @@ TEST(FrmRemoveinfo, EjectingAnotherPartitionOfThePlayersDiskForgetsThePlayer)
 
 TEST(FrmRemoveinfo, EjectsThePlayerThroughUdisksAndTheNextChangeOpensTheChooser)
 {
-    FakeSystem sys;
-    MainWindowTree tree;
-    PrivateBus bus;
-    ASSERT_TRUE(bus.isRunning());
-    FakeUDisks udisks(bus.address());
+    UdisksWorld w;
+    ASSERT_TRUE(w.bus.isRunning());
+    FakeSystem &sys = w.sys;
+    FakeUDisks &udisks = w.udisks;
     const QString player = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("我的 播放器"));
     udisks.addDrive(QStringLiteral("Stick"), true, false);
     udisks.addBlock(QStringLiteral("sdb1"), QStringLiteral("Stick"), 8, 17, {player.chopped(1)});
-    PlayerDiskControl control(&tree.window);
+    PlayerDiskControl control(&w.tree.window);
     control.GetDriveNum();
     ASSERT_EQ(SharedState::instance().PlayerDrive, player);
 
     QFile song(player + QStringLiteral("song.mp3"));
     ASSERT_TRUE(song.open(QIODevice::WriteOnly));
-    {
-        FrmRemoveinfo dialog;
-        dialog.show();
-        select(dialog, player);
-        button(dialog)->click();
-        EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
-    }
+    ejectInDialog(player);
     EXPECT_EQ(udisks.calls(), (QStringList{QStringLiteral("Unmount block_devices/sdb1"), QStringLiteral("PowerOff drives/Stick")}));
     EXPECT_FALSE(PlayerInfo::isPlayerChosen());
     char link[64] = {};
@@ -147,4 +159,28 @@ TEST(FrmRemoveinfo, EjectsThePlayerThroughUdisksAndTheNextChangeOpensTheChooser)
     });
     control.iSubclass_WndProc();
     EXPECT_TRUE(opened);
+}
+
+TEST(FrmRemoveinfo, EjectingAnotherDiskKeepsAPlayerThatWasAlreadyUnplugged)
+{
+    UdisksWorld w;
+    ASSERT_TRUE(w.bus.isRunning());
+    FakeSystem &sys = w.sys;
+    const QString player = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("player"));
+    SharedState::instance().PlayerDrive = player;
+    ShowDiskInfo(player);
+    ASSERT_TRUE(PlayerInfo::isPlayerChosen());
+
+    // The player is pulled out; another stick is plugged in and ejected.
+    QFile::remove(sys.mountInfoPath());
+    sys.addLine(QStringLiteral("27 1 8:1 / / rw - ext4 /dev/sda1 rw"));
+    const QString other = sys.addStick(QStringLiteral("sdc"), 32, QStringLiteral("other"));
+    w.udisks.addDrive(QStringLiteral("Other"), true, false);
+    w.udisks.addBlock(QStringLiteral("sdc1"), QStringLiteral("Other"), 8, 33, {other.chopped(1)});
+    ejectInDialog(other);
+    EXPECT_EQ(w.udisks.calls(), (QStringList{QStringLiteral("Unmount block_devices/sdc1"), QStringLiteral("PowerOff drives/Other")}));
+    EXPECT_TRUE(PlayerInfo::isPlayerChosen());
+    EXPECT_EQ(SharedState::instance().PlayerDrive, player);
+    EXPECT_EQ(w.tree.window.findChild<QLabel *>(QStringLiteral("Labelpanfu"))->text(),
+              QStringLiteral("当前播放器磁盘[") + player.chopped(1) + QLatin1Char(']'));
 }

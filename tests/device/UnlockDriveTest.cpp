@@ -1,4 +1,6 @@
 #include "device/UnlockDrive.h"
+#include "platform/DriveList.h"
+#include "platform/FakeSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,4 +67,29 @@ TEST(UnlockDrive, NothingHeldAndTheFirstRoot)
     EXPECT_TRUE(UnlockDrive(QStringLiteral("/")));
     EXPECT_TRUE(UnlockDrive(QString()));
     EXPECT_EQ(target(outside.handle()), QDir(dir.path()).canonicalPath() + QStringLiteral("/keep.txt"));
+}
+
+TEST(UnlockDrive, ReachesFilesOnAMountPointWhoseNameIsNotUtf8)
+{
+    FakeSystem sys;
+    sys.useOwnRuntimeFolder();
+    sys.addDisk({QStringLiteral("sdb"), 8, 16});
+    sys.addPartition(QStringLiteral("sdb"), QStringLiteral("sdb1"), 8, 17);
+    const QByteArray raw = sys.rawFolder("\xd2\xf4\xc0\xd6"); // 音乐 in GBK
+    sys.mountBytes(8, 17, raw, QStringLiteral("vfat"), QStringLiteral("/dev/sdb1"));
+    const QList<Drive> drives = DriveList::read();
+    ASSERT_EQ(drives.size(), 2);
+    const QString root = drives[1].root;
+    // Opened through the root's text, as the program opens songs; the system names the file
+    // by the mount point itself.
+    const int song = openPath(root + QStringLiteral("song.mp3"), O_CREAT | O_RDWR);
+    const int other = openPath(sys.folder(QStringLiteral("elsewhere")) + QStringLiteral("/a.mp3"), O_CREAT | O_RDWR);
+    ASSERT_GE(song, 0);
+    ASSERT_GE(other, 0);
+
+    EXPECT_TRUE(UnlockDrive(drives[1].driveText));
+    EXPECT_EQ(target(song), QStringLiteral("/dev/null"));
+    EXPECT_NE(target(other), QStringLiteral("/dev/null"));
+    ::close(song);
+    ::close(other);
 }

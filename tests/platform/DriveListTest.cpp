@@ -2,7 +2,9 @@
 #include "platform/DiskSpace.h"
 #include "platform/DriveList.h"
 #include "platform/FakeSystem.h"
+#include "platform/SafeFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
 
@@ -125,4 +127,51 @@ TEST(DiskSpace, FiguresOfAMountedFolderAndNoneElsewhere)
     EXPECT_FALSE(gone.ok);
     EXPECT_EQ(gone.totalBytes, 0);
     EXPECT_EQ(gone.freeBytes, 0);
+}
+
+TEST(DriveList, AMountPointWhoseNameIsNotUtf8IsReachedThroughItsRoot)
+{
+    FakeSystem sys;
+    sys.useOwnRuntimeFolder();
+    // Folders named by GBK labels, as a hand mount of Windows-labelled sticks makes them; the
+    // blank comes through the mount table as an octal escape.
+    const QByteArray name = "\xce\xd2\xb5\xc4 MP3"; // 我的 MP3
+    const QByteArray raw[2] = {sys.rawFolder(name), sys.rawFolder("second/" + name)};
+    for (int i = 0; i < 2; ++i) {
+        const QString disk = QStringLiteral("sd%1").arg(QChar(u'b' + i));
+        sys.addDisk({disk, 8, 16 * (i + 1)});
+        sys.addPartition(disk, disk + QLatin1Char('1'), 8, 16 * (i + 1) + 1);
+        sys.mountBytes(8, 16 * (i + 1) + 1, raw[i], QStringLiteral("vfat"), QStringLiteral("/dev/") + disk + QLatin1Char('1'));
+    }
+    const int fd = ::open((raw[0] + "/old.mp3").constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+
+    const QList<Drive> drives = DriveList::read();
+    ASSERT_EQ(drives.size(), 3);
+    QString roots[2];
+    for (int i = 0; i < 2; ++i) {
+        const Drive &d = drives[i + 1];
+        EXPECT_EQ(d.mount.mountPointBytes, raw[i]);
+        roots[i] = d.root;
+        EXPECT_EQ(d.driveText + QLatin1Char('/'), d.root);
+        struct stat viaRoot {}, folder {};
+        ASSERT_EQ(::stat(QFile::encodeName(d.root).constData(), &viaRoot), 0) << i;
+        ASSERT_EQ(::stat(raw[i].constData(), &folder), 0);
+        EXPECT_TRUE(viaRoot.st_dev == folder.st_dev && viaRoot.st_ino == folder.st_ino) << i;
+        EXPECT_TRUE(DriveList::find(d.root)) << i; // the next reading names it the same
+        EXPECT_TRUE(DiskSpace::query(d.root).ok) << i;
+        EXPECT_GT(DiskSpace::query(d.root).totalBytes, 0) << i;
+        EXPECT_EQ(DriveList::typeOf(d.root), DriveType::Removable) << i;
+    }
+    EXPECT_NE(roots[0], roots[1]);
+    EXPECT_TRUE(roots[0].endsWith(QStringLiteral("/我的 MP3/"))) << roots[0].toStdString();
+
+    // Listing and writing through the root reach the folder itself.
+    EXPECT_EQ(QDir(roots[0]).entryList(QDir::Files), QStringList{QStringLiteral("old.mp3")});
+    ASSERT_TRUE(QDir(roots[0]).mkpath(QStringLiteral("Music")));
+    ASSERT_TRUE(SafeFile::replace(roots[0] + QStringLiteral("Music/new.mp3"), "song"));
+    struct stat st {};
+    ASSERT_EQ(::stat((raw[0] + "/Music/new.mp3").constData(), &st), 0);
+    EXPECT_EQ(st.st_size, 4);
 }

@@ -6,7 +6,9 @@
 #include <QHash>
 #include <QTemporaryDir>
 #include <QtGlobal>
+#include <cerrno>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 class FakeSystem
 {
@@ -45,7 +47,25 @@ public:
         addLine(QStringLiteral("27 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw"));
         addLine(QStringLiteral("30 27 0:27 / /dev/shm rw - tmpfs tmpfs rw"));
     }
-    ~FakeSystem() { qunsetenv("QUAVERMOOR_SYSROOT"); }
+    ~FakeSystem()
+    {
+        qunsetenv("QUAVERMOOR_SYSROOT");
+        if (m_runtimeSet)
+            m_previousRuntime.isEmpty() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", m_previousRuntime);
+    }
+
+    // A user runtime folder of the fixture's own (where the program keeps its links to mount
+    // points whose names are not UTF-8), closed to others as the real one is.
+    void useOwnRuntimeFolder()
+    {
+        const QString path = m_rootPath + QStringLiteral("/run/user/test");
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!m_runtimeSet)
+            m_previousRuntime = qgetenv("XDG_RUNTIME_DIR");
+        m_runtimeSet = true;
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(path));
+    }
 
     QString root() const { return m_rootPath; }
     QString mountInfoPath() const { return m_rootPath + QStringLiteral("/proc/self/mountinfo"); }
@@ -101,11 +121,25 @@ public:
         return path;
     }
 
+    // A real folder whose name is bytes that need not be valid UTF-8; its path as bytes.
+    QByteArray rawFolder(const QByteArray &name)
+    {
+        const QByteArray path = QFile::encodeName(m_mediaPath) + '/' + name;
+        for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1))
+            ::mkdir(path.left(slash).constData(), 0755);
+        EXPECT_TRUE(::mkdir(path.constData(), 0755) == 0 || errno == EEXIST) << path.constData();
+        return path;
+    }
+
     // Appends a mount line; the mount point is escaped as the kernel escapes it.
     void mount(int major, int minor, const QString &mountPoint, const QString &type, const QString &source)
     {
-        addLine(QStringLiteral("%1 27 %2:%3 / %4 rw,nosuid,nodev - %5 %6 rw")
-                    .arg(m_nextId++).arg(major).arg(minor).arg(escape(mountPoint), type, escape(source)));
+        mountBytes(major, minor, QFile::encodeName(mountPoint), type, source);
+    }
+    void mountBytes(int major, int minor, const QByteArray &mountPoint, const QString &type, const QString &source)
+    {
+        addBytes(QStringLiteral("%1 27 %2:%3 / ").arg(m_nextId++).arg(major).arg(minor).toUtf8() + escapeBytes(mountPoint)
+                 + QStringLiteral(" rw,nosuid,nodev - %1 %2 rw").arg(type, escape(source)).toUtf8());
     }
 
     // A stick: disk and partition 1, mounted as vfat on a new folder of that name. Returns the root.
@@ -129,11 +163,12 @@ public:
         write(m_rootPath + QStringLiteral("/run/udev/data/b%1:%2").arg(major).arg(minor), lines);
     }
 
-    void addLine(const QString &line)
+    void addLine(const QString &line) { addBytes(line.toUtf8()); }
+    void addBytes(const QByteArray &line)
     {
         QFile file(mountInfoPath());
         ASSERT_TRUE(file.open(QIODevice::Append));
-        file.write(line.toUtf8() + "\n");
+        file.write(line + "\n");
     }
 
     static QByteArray escapeBytes(const QByteArray &raw)
@@ -174,4 +209,6 @@ private:
     QHash<QString, QString> m_nodes;
     int m_lun = 0;
     int m_nextId = 100;
+    QByteArray m_previousRuntime;
+    bool m_runtimeSet = false;
 };

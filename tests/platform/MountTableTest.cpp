@@ -21,9 +21,10 @@ TEST(MountTable, ReadsFieldsAroundOptionalOnes)
 {
     const QByteArray text =
         "36 35 98:0 /mnt1 /mnt/a\\040b rw,noatime master:1 shared:7 - ext3 /dev/root rw,errors=continue\n"
-        "37 35 8:17 / /media/我/PLAYER/ rw - vfat /dev/sdb1 rw\n";
+        "37 35 8:17 / /media/我/PLAYER/ rw - vfat /dev/sdb1 rw\n"
+        "38 35 8:33 / /mnt/\xce\xd2\\040\xb5\xc4/ rw - vfat /dev/sdc1 rw\n"; // GBK, not UTF-8
     const QList<MountEntry> entries = MountTable::parse(text);
-    ASSERT_EQ(entries.size(), 2);
+    ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[0].major, 98);
     EXPECT_EQ(entries[0].minor, 0);
     EXPECT_EQ(entries[0].root, QStringLiteral("/mnt1"));
@@ -31,6 +32,8 @@ TEST(MountTable, ReadsFieldsAroundOptionalOnes)
     EXPECT_EQ(entries[0].fsType, QStringLiteral("ext3"));
     EXPECT_EQ(entries[0].source, QStringLiteral("/dev/root"));
     EXPECT_EQ(entries[1].mountPoint, QStringLiteral("/media/我/PLAYER"));
+    EXPECT_EQ(entries[1].mountPointBytes, QStringLiteral("/media/我/PLAYER").toUtf8());
+    EXPECT_EQ(entries[2].mountPointBytes, QByteArray("/mnt/\xce\xd2 \xb5\xc4"));
 }
 
 TEST(MountTable, LeavesOutMalformedLines)

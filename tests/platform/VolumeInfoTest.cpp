@@ -16,7 +16,8 @@ TEST(VolumeInfo, FileSystemNames)
         {"ntfs", "", "", 0, "NTFS"},
         {"ntfs3", "ntfs", "", 0, "NTFS"},
         {"fuseblk", "ntfs", "", 0, "NTFS"},
-        {"fuseblk", "exfat", "", 0, "FUSEBLK"},
+        {"fuseblk", "exfat", "", 0, "exFAT"}, // exfat-fuse
+        {"fuseblk", "", "", 0, "FUSEBLK"},     // nothing probed
         {"ext4", "ext4", "1.0", 0, "EXT4"},
         {"iso9660", "", "", 0, "ISO9660"},
     };
@@ -54,6 +55,38 @@ TEST(VolumeInfo, LabelsAndNamesFromUdev)
     const VolumeInfo ntfs = VolumeInfo::query(nt);
     EXPECT_EQ(ntfs.label, QStringLiteral("Backup"));
     EXPECT_EQ(ntfs.fileSystem, QStringLiteral("NTFS"));
+
+    // exfat-fuse mounts as fuseblk too.
+    sys.addStick(QStringLiteral("sde"), 64, QStringLiteral("unused2"));
+    const QString fx = sys.folder(QStringLiteral("fx"));
+    sys.mount(0, 61, fx, QStringLiteral("fuseblk"), QStringLiteral("/dev/sde1"));
+    sys.udev(8, 65, "E:ID_FS_LABEL=STICK\nE:ID_FS_TYPE=exfat\nE:ID_FS_VERSION=1.0\n");
+    EXPECT_EQ(VolumeInfo::query(fx).fileSystem, QStringLiteral("exFAT"));
+}
+
+TEST(VolumeInfo, LabelBytesAreShownAsOneLineOfText)
+{
+    FakeSystem sys;
+    const QString stick = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("stick"));
+    const struct { const char *udevLines; const char *label; } cases[] = {
+        {"E:ID_FS_LABEL_ENC=MY\\x20PLAYER\n", "MY PLAYER"},
+        {"E:ID_FS_LABEL_ENC=\xe9\x9f\xb3\xe4\xb9\x90\n", "音乐"},                 // UTF-8 as udev leaves it
+        {"E:ID_FS_LABEL_ENC=\\xe9\\x9f\\xb3\\xe4\\xb9\\x90\n", "音乐"},         // UTF-8, escaped
+        // Set on a Chinese Windows: GBK bytes, which udev escapes.
+        {"E:ID_FS_LABEL_ENC=\\xce\\xd2\\xb5\\xc4\\xb2\\xa5\\xb7\\xc5\\xc6\\xf7\n", "我的播放器"},
+        {"E:ID_FS_LABEL_ENC=\\xd2\\xf4\\xc0\\xd6 MP3\n", "音乐 MP3"},
+        {"E:ID_FS_LABEL_ENC=TWO\\x0aLINES\n", "TWO LINES"},
+        {"E:ID_FS_LABEL_ENC=\\x09TAB\\x7f\\x0d\n", " TAB  "},
+        {"E:ID_FS_LABEL_ENC=ENDS\\x00HERE\n", "ENDS"},
+        {"E:ID_FS_LABEL_ENC=\\xff\\xfe\n", "\xc3\xbf\xc3\xbe"}, // neither UTF-8 nor GB18030: Latin-1
+        {"E:ID_FS_LABEL=PLAIN\n", "PLAIN"},
+    };
+    for (const auto &c : cases) {
+        sys.udev(8, 17, QByteArray("E:ID_FS_TYPE=vfat\n") + c.udevLines);
+        const VolumeInfo info = VolumeInfo::query(stick);
+        EXPECT_TRUE(info.ok);
+        EXPECT_EQ(info.label, QString::fromUtf8(c.label)) << c.udevLines;
+    }
 }
 
 TEST(VolumeInfo, MissingOrUnreadableUdevDataLeavesTheLabelEmpty)

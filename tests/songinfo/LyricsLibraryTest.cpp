@@ -195,6 +195,26 @@ TEST(LyricsEncoding, GbkOnlyWhenEveryCharacterFits)
     }
 }
 
+TEST(LyricsNames, ALongNameIsCutBetweenCharacters)
+{
+    const QString a119(119, QLatin1Char('a'));
+    const QString note = QStringLiteral("🎵"); // two UTF-16 units
+    const struct { QString track; QString shown; } cases[] = {
+        {a119 + note + QStringLiteral("b"), a119},                          // the pair would be split
+        {a119.chopped(1) + note + QStringLiteral("b"), a119.chopped(1) + note}, // the pair ends at the limit
+        {QString(130, QChar(u'歌')), QString(120, QChar(u'歌'))},
+        {QStringLiteral("  短 "), QStringLiteral("短")},
+    };
+    for (const auto &k : cases) {
+        LyricEntry entry;
+        entry.trackName = k.track;
+        entry.syncedLyrics = QStringLiteral("[00:01.00]x");
+        const QString name = LyricsProtocol::displayFileName(entry);
+        EXPECT_TRUE(QStringView(name).isValidUtf16()) << k.track.toStdString();
+        EXPECT_EQ(name, k.shown + QStringLiteral(".lrc")) << k.track.toStdString();
+    }
+}
+
 TEST(LyricFile, TheLyricLiesInTheSongsOwnFolderUnderTheSongsName)
 {
     const struct { const char *song, *lyric; } cases[] = {

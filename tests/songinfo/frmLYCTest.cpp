@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -258,4 +259,37 @@ TEST_F(frmLYCTest, EveryCaptionIsShownWhole)
     // The boxes' texts are not cut at the bottom by the frame.
     FlatTextBox *box = f->TxtMusicname();
     EXPECT_LE(box->txtSearchText()->geometry().bottom(), box->height() - 2);
+}
+
+TEST_F(frmLYCTest, AHugeAnswerIsListedAtOnce)
+{
+    QByteArray body = "[";
+    for (int i = 0; i < 40000; ++i)
+        body += (i ? "," : "") + QByteArray(R"({"id": )") + QByteArray::number(i) + R"(, "trackName": "歌)"
+                + QByteArray::number(i) + R"(", "artistName": "歌手", "albumName": null, "duration": 200,)"
+                + R"( "syncedLyrics": "[00:01.00]啦", "plainLyrics": null})";
+    server.body = body + "]";
+    auto f = open(QStringLiteral("歌"), QStringLiteral("歌手"));
+    // The yardstick: fetching and reading the same answer without listing it.
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(library.GetLyricsCount(QStringLiteral("歌"), QStringLiteral("歌手")), LyricsLibrary::MaxEntries + 1);
+    const qint64 fetchMs = clock.restart();
+    button(*f, "btnSearch")->click();
+    const qint64 listMs = clock.elapsed() - fetchMs; // the search less its fetch
+    const int shown = LyricsLibrary::MaxEntries;
+    ASSERT_EQ(f->lsvLrc()->topLevelItemCount(), shown);
+    EXPECT_EQ(f->lblCount()->text(), QStringLiteral("共找到 %1 个匹配歌词。").arg(shown));
+    EXPECT_EQ(f->lsvLrc()->currentItem(), f->lsvLrc()->topLevelItem(0));
+    QTreeWidgetItem *last = f->lsvLrc()->topLevelItem(shown - 1);
+    EXPECT_EQ(last->text(0), QString::number(shown));
+    EXPECT_EQ(last->text(3), QStringLiteral("歌手 - 歌%1.lrc").arg(shown - 1));
+    EXPECT_EQ(last->data(0, Qt::UserRole).toInt(), 1);
+    // Listing row by row took 9 s and more beyond the fetch; in one batch well under a second
+    // (a few times that under the sanitizers).
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(listMs, 9000) << fetchMs;
+#else
+    EXPECT_LT(listMs, 3000) << fetchMs;
+#endif
 }
