@@ -115,7 +115,7 @@ TEST_F(FileCopyTest, ATargetThatIsAFolderFails)
 // A full disk: a small private file system in a child process, so nothing else sees it.
 TEST_F(FileCopyTest, AFullDiskIsReportedAndRemovesThePartialTarget)
 {
-    const QString from = write(QStringLiteral("src.bin"), randomBytes(3 * FileCopy::ChunkBytes));
+    const QString from = write(QStringLiteral("src.bin"), randomBytes(qint64(12) << 20));
     const QString disk = path(QStringLiteral("disk"));
     QDir().mkdir(disk);
     const pid_t child = fork();

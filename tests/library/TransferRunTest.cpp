@@ -139,15 +139,17 @@ TEST_F(TransferTest, CancelDuringTheSecondSongFinishesItAndDropsTheRest)
     setFlag("LyricsImport", "Lyrics", true);
     setFlag("LyricsImport", "MusicDir", true);
     list->addAll(local);
-    QTimer press;
-    press.setSingleShot(true);
-    press.setInterval(0);
-    QObject::connect(&press, &QTimer::timeout, [] { Form6::current()->BTcancel()->click(); });
     // The press lands at the second song's first progress report.
-    onDiskRefresh = [&] {
-        if (diskRefreshes == 1)
-            press.start();
-    };
+    QTimer press;
+    press.setInterval(0);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        Form6 *window = Form6::current();
+        if (window && window->lblFile()->text().contains(QStringLiteral("s2.mp3"))) {
+            press.stop();
+            window->BTcancel()->click();
+        }
+    });
+    press.start();
     QStringList texts;
     bool buttonEnabled = true;
     onReload = [&] {

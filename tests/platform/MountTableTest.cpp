@@ -24,6 +24,8 @@ TEST(MountTable, ReadsFieldsAroundOptionalOnes)
         "37 35 8:17 / /media/我/PLAYER/ rw - vfat /dev/sdb1 rw\n";
     const QList<MountEntry> entries = MountTable::parse(text);
     ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].mountId, 36);
+    EXPECT_EQ(entries[1].mountId, 37);
     EXPECT_EQ(entries[0].major, 98);
     EXPECT_EQ(entries[0].minor, 0);
     EXPECT_EQ(entries[0].root, QStringLiteral("/mnt1"));
