@@ -110,8 +110,10 @@ void PlayerSongDelete::Delall()
     m_host.lockControls(true);
     QVector<int> gone;
     FolderNames lyrics; // each folder listed once, not once per song
+    bool playerGone = false;
     for (int row = m_model.count() - 1; row >= 0; --row) {
         if (!SharedState::instance().PlayerIdentity.isMounted()) {
+            playerGone = true;
             m_host.hideSplash();
             showError(m_host, PlayerRoot::GoneText);
             break;
@@ -126,7 +128,8 @@ void PlayerSongDelete::Delall()
     // The rows go in one step: no window events run during the loop but the messages.
     m_model.removeRowList(gone);
     m_host.closeSplash();
-    m_host.showDiskInfo();
+    if (!playerGone) // the bare folder's figures are the computer's disk
+        m_host.showDiskInfo();
     m_host.lockControls(false);
     afterDeleting();
 }

@@ -90,9 +90,9 @@ void TransferRun::gotheorder()
         setCountText(countText);
         // Checked before anything is made: the song folder too would land on the computer's disk.
         if (!disk.isMounted()) {
-            gone = true;
-            failures << name + QStringLiteral(": ") + PlayerRoot::GoneText;
-            m_orders.setCell(i, OYesOrNo, Failed);
+            flush.wait(); // the song before may already have found the player gone
+            if (!gone)
+                finished(i, name, FileCopy::Result{false, ENODEV, PlayerRoot::GoneText});
             break;
         }
         ResolveTargetDir(state.TargetDir);

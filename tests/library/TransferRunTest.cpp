@@ -1,10 +1,14 @@
 #include "OrderTestSupport.h"
+#include "common/PrivateDisk.h"
 #include "common/TestPaths.h"
 #include "library/Form6.h"
 #include "library/TransferRun.h"
 
 #include <QPushButton>
+#include <QDirIterator>
 #include <QTimer>
+#include <cstdio>
+#include <sys/mount.h>
 
 using namespace ListColumns;
 
@@ -243,6 +247,84 @@ INSTANTIATE_TEST_SUITE_P(Settings, LyricTest,
                                            LyricCase{true, false, true, "lyric folder"},
                                            LyricCase{true, false, false, ""},
                                            LyricCase{false, true, true, ""}));
+
+// The player lazily unmounted (umount -l) during a run: its mount-point folder stays, now on
+// the computer's own disk. Nothing may land there and no later song may count as copied.
+struct GoneCase
+{
+    const char *what;
+    int unmountAtRefresh; // after this many disk refreshes; 0 before the run
+    const char *marks;    // "name=mark" joined by ","
+    const char *failed;   // the song whose failure names the gone player
+    int refreshes;
+};
+
+class PlayerGoneTest : public TransferTest, public ::testing::WithParamInterface<GoneCase>
+{
+protected:
+    // Every file and folder under folder, hidden ones too.
+    static QStringList everything(const QString &folder)
+    {
+        QStringList found;
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        found.sort();
+        return found;
+    }
+};
+
+TEST_P(PlayerGoneTest, TheRunStopsAndWritesNothingIntoTheBareFolder)
+{
+    const GoneCase &c = GetParam();
+    setFlag("MusicTrans", "MusicDirExist", true);
+    for (int i = 1; i <= 3; ++i)
+        addFixture(QStringLiteral("song.mp3"), QStringLiteral("s%1.mp3").arg(i));
+    list->addAll(local);
+    const QByteArray root = QFile::encodeName(player);
+    // What the order list's own checks made in the bare folder before the player was mounted.
+    const QStringList before = everything(player);
+    const int status = runOnPrivateDisk(player, "64m", [&] {
+        state().PlayerIdentity = PlayerRoot::record(player);
+        if (!state().PlayerIdentity.isMounted())
+            return 2;
+        const auto unmount = [&] {
+            if (::umount2(root.constData(), MNT_DETACH) != 0)
+                std::_Exit(3);
+        };
+        if (c.unmountAtRefresh == 0)
+            unmount();
+        onDiskRefresh = [&] {
+            if (diskRefreshes == c.unmountAtRefresh)
+                unmount();
+        };
+        run->gotheorder();
+        const QStringList left = everything(player);
+        if (left != before) {
+            std::fprintf(stderr, "bare folder holds %s\n", qPrintable(left.join(QLatin1Char(','))));
+            return 4;
+        }
+        if (marks.join(QLatin1Char(',')) != QString::fromUtf8(c.marks)) {
+            std::fprintf(stderr, "marks %s\n", qPrintable(marks.join(QLatin1Char(','))));
+            return 5;
+        }
+        if (failures != QStringList{QLatin1String(c.failed) + QStringLiteral(": ") + PlayerRoot::GoneText}) {
+            std::fprintf(stderr, "failures %s\n", qPrintable(failures.join(QLatin1Char('|'))));
+            return 6;
+        }
+        // The bare folder is not listed as the player, and its figures are not shown for it.
+        if (reloads != QStringList{QStringLiteral("clear")} || diskRefreshes != c.refreshes)
+            return 7;
+        return orders.count() == 0 && Form6::current() == nullptr ? 0 : 8;
+    });
+    if (status == PrivateDiskUnavailable)
+        GTEST_SKIP() << "no private mount available";
+    EXPECT_EQ(status, 0) << c.what << ": step that failed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Unmounts, PlayerGoneTest,
+                         ::testing::Values(GoneCase{"before the run", 0, "s1.mp3=失败", "s1.mp3", 0},
+                                           GoneCase{"after the first song", 1, "s1.mp3=√,s2.mp3=失败", "s2.mp3", 1}));
 
 TEST(TransferWindow, CancelAsksTheLoopToStopAndANewShowingStartsFresh)
 {
