@@ -21,13 +21,11 @@ void BackgroundFlush::start(Job job, Done done)
 {
     wait();
     m_finished = false;
-    m_error = 0;
     m_done = std::move(done);
     m_thread = std::thread([this, job = std::move(job)] {
-        const int err = job();
+        job();
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_error = err;
             m_finished = true;
         }
         m_finishedChanged.notify_all();
@@ -47,7 +45,7 @@ void BackgroundFlush::deliver()
     m_thread.join();
     // Cleared first: done may let events run and start the next job.
     const Done done = std::exchange(m_done, Done());
-    done(m_error);
+    done();
 }
 
 void BackgroundFlush::wait()

@@ -6,16 +6,16 @@
 #include <mutex>
 #include <thread>
 
-// Runs one slow step (a song's flush and rename) on a thread of its own while the window goes
+// Runs one slow step (the flush and rename of the songs written so far) on a thread of its own while the window goes
 // on with the next song, and hands its result back on the window's thread: as soon as window
 // events run after it is done, or at the latest in wait(). One step at a time, so the work
-// never runs more than one song ahead of the disk.
+// never runs more than one step ahead of the disk.
 class BackgroundFlush : public QObject
 {
     Q_OBJECT
 public:
-    using Job = std::function<int()>;          // on the worker thread; returns an errno, 0 for success
-    using Done = std::function<void(int err)>; // on the window's thread
+    using Job = std::function<void()>;  // on the worker thread
+    using Done = std::function<void()>; // on the window's thread, after the job
 
     explicit BackgroundFlush(QObject *parent = nullptr);
     ~BackgroundFlush() override; // waits for a running job; its done is then not called
@@ -33,6 +33,5 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_finishedChanged;
     bool m_finished = false;
-    int m_error = 0;
     Done m_done;
 };

@@ -207,6 +207,43 @@ FileCopy::Result FileCopy::finish()
     return Success;
 }
 
+QVector<FileCopy::Result> FileCopy::finishTogether(const QVector<FileCopy *> &copies)
+{
+    QVector<Result> results(copies.size(), Success);
+    int anyFile = -1;
+    for (FileCopy *c : copies)
+        if (c->m_file && anyFile < 0)
+            anyFile = ::fcntl(c->m_file->fd(), F_DUPFD_CLOEXEC, 0);
+    if (anyFile < 0) {
+        for (int i = 0; i < copies.size(); ++i)
+            if (copies[i]->m_file)
+                results[i] = copies[i]->finish();
+        return results;
+    }
+    const Fd disk(anyFile);
+    // Reports a write-back error of any file on the disk since the first one was made.
+    const int synced = ::syncfs(disk.get()) == 0 ? 0 : errno;
+    bool renamed = false;
+    for (int i = 0; i < copies.size(); ++i) {
+        const std::unique_ptr<SafeFile> file = std::move(copies[i]->m_file);
+        if (!file)
+            continue;
+        if (synced != 0)
+            file->fail(synced);
+        if (!file->commitFlushedElsewhere())
+            results[i] = failure(file->error(), false);
+        else
+            renamed = true;
+    }
+    if (renamed && ::syncfs(disk.get()) != 0) {
+        const int err = errno;
+        for (Result &r : results)
+            if (r.ok)
+                r = failure(err, false);
+    }
+    return results;
+}
+
 FileCopy::Result FileCopy::copy(const QString &from, const QString &to, const Progress &progress)
 {
     FileCopy c(from, to);

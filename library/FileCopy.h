@@ -2,6 +2,7 @@
 #include "platform/PlayerRoot.h"
 
 #include <QString>
+#include <QVector>
 #include <QtGlobal>
 #include <functional>
 #include <memory>
@@ -43,6 +44,10 @@ public:
     // Flushes the written data and renames it over the target. May run on another thread.
     Result finish();
 
+    // finish() for many written copies on one file system at once: one syncfs makes all their
+    // data durable, the renames follow, and one more makes the renames durable. Far fewer disk
+    // flushes than one finish() each; a result for each copy, in order.
+    static QVector<Result> finishTogether(const QVector<FileCopy *> &copies);
     // Both steps in one call.
     static Result copy(const QString &from, const QString &to, const Progress &progress = {});
     // The user's text for a failure of errno err; reading tells the source from the target.

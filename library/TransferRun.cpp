@@ -4,8 +4,8 @@
 #include "app/Settings.h"
 #include "app/SharedState.h"
 #include "app/SongListModel.h"
-#include "library/BackgroundFlush.h"
 #include "library/CopyWithProgress.h"
+#include "library/FlushBatch.h"
 #include "library/FolderNames.h"
 #include "library/Form6.h"
 #include "library/OrderCapacity.h"
@@ -59,9 +59,9 @@ void TransferRun::gotheorder()
 
     const PlayerRoot disk = state.PlayerIdentity;
     bool gone = false;
-    BackgroundFlush flush;
     // A song's row and disk figures change only once its flush and rename are done.
-    auto finished = [&, this](int row, const QString &name, FileCopy::Result result) {
+    auto finished = [&, this](int row, const QString &name, const FileCopy::Result &flushed) {
+        FileCopy::Result result = flushed;
         if (result.ok && !disk.isMounted())
             result = FileCopy::Result{false, ENODEV, PlayerRoot::GoneText};
         gone = gone || result.error == ENODEV;
@@ -73,6 +73,8 @@ void TransferRun::gotheorder()
             m_hooks.showDiskInfo(state.PlayerDrive);
     };
 
+    FlushBatch flush(finished);
+
     for (int i = 0; i < n && i < m_orders.count(); ++i) {
         if (state.CancelSync || gone)
             break;
@@ -80,7 +82,7 @@ void TransferRun::gotheorder()
         const QString countText = QStringLiteral("执行命令 ") + QString::number(i + 1) + QStringLiteral(" 之 ")
                                   + QString::number(m_orders.count());
         if (m_orders.cell(i, OOrderName) != OrderStatus::Ready) {
-            flush.wait(); // the rows are marked in their order
+            flush.finishAll(); // the rows are marked in their order
             setCountText(countText);
             m_orders.setCell(i, OYesOrNo, NotRun);
             continue;
@@ -90,7 +92,7 @@ void TransferRun::gotheorder()
         setCountText(countText);
         // Checked before anything is made: the song folder too would land on the computer's disk.
         if (!disk.isMounted()) {
-            flush.wait(); // the song before may already have found the player gone
+            flush.finishAll(); // the songs before may already have found the player gone
             if (!gone)
                 finished(i, name, FileCopy::Result{false, ENODEV, PlayerRoot::GoneText});
             break;
@@ -101,23 +103,13 @@ void TransferRun::gotheorder()
         song->requireDisk(disk);
         const FileCopy::Result written = WriteShown(*song);
         if (!written.ok) {
-            flush.wait(); // the rows are marked in their order
+            flush.finishAll(); // the rows are marked in their order
             finished(i, name, written);
             continue;
         }
-        const QList<std::shared_ptr<FileCopy>> lyrics = copyLyrics(lyricFolder, source, name, disk);
-        flush.start(
-            [song, lyrics] {
-                const FileCopy::Result done = song->finish();
-                for (const std::shared_ptr<FileCopy> &lyric : lyrics)
-                    lyric->finish(); // a song travels without its lyric when that fails
-                return done.ok ? 0 : done.error;
-            },
-            [&finished, i, name](int err) {
-                finished(i, name, FileCopy::Result{err == 0, err, err ? FileCopy::errorText(err, false) : QString()});
-            });
+        flush.add(i, name, song, copyLyrics(lyricFolder, source, name, disk), QFileInfo(source).size());
     }
-    flush.wait();
+    flush.finishAll();
 
     m_list.ClearOrderList();
     state.CancelSync = false;

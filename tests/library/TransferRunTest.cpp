@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QDirIterator>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <sys/mount.h>
 
@@ -254,9 +255,7 @@ struct GoneCase
 {
     const char *what;
     int unmountAtRefresh; // after this many disk refreshes; 0 before the run
-    const char *marks;    // "name=mark" joined by ","
-    const char *failed;   // the song whose failure names the gone player
-    int refreshes;
+    int copied;           // songs done before the unmount
 };
 
 class PlayerGoneTest : public TransferTest, public ::testing::WithParamInterface<GoneCase>
@@ -304,16 +303,22 @@ TEST_P(PlayerGoneTest, TheRunStopsAndWritesNothingIntoTheBareFolder)
             std::fprintf(stderr, "bare folder holds %s\n", qPrintable(left.join(QLatin1Char(','))));
             return 4;
         }
-        if (marks.join(QLatin1Char(',')) != QString::fromUtf8(c.marks)) {
+        // The songs done before count; every later one that was started failed, naming the cause.
+        bool marksRight = marks.size() > c.copied;
+        for (int k = 0; k < marks.size(); ++k)
+            marksRight = marksRight && marks[k].endsWith(k < c.copied ? TransferRun::Done : TransferRun::Failed);
+        if (!marksRight) {
             std::fprintf(stderr, "marks %s\n", qPrintable(marks.join(QLatin1Char(','))));
             return 5;
         }
-        if (failures != QStringList{QLatin1String(c.failed) + QStringLiteral(": ") + PlayerRoot::GoneText}) {
+        if (failures.size() != marks.size() - c.copied
+            || !std::all_of(failures.begin(), failures.end(),
+                            [](const QString &f) { return f.endsWith(QStringLiteral(": ") + PlayerRoot::GoneText); })) {
             std::fprintf(stderr, "failures %s\n", qPrintable(failures.join(QLatin1Char('|'))));
             return 6;
         }
         // The bare folder is not listed as the player, and its figures are not shown for it.
-        if (reloads != QStringList{QStringLiteral("clear")} || diskRefreshes != c.refreshes)
+        if (reloads != QStringList{QStringLiteral("clear")} || diskRefreshes != c.copied)
             return 7;
         return orders.count() == 0 && Form6::current() == nullptr ? 0 : 8;
     });
@@ -323,8 +328,7 @@ TEST_P(PlayerGoneTest, TheRunStopsAndWritesNothingIntoTheBareFolder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Unmounts, PlayerGoneTest,
-                         ::testing::Values(GoneCase{"before the run", 0, "s1.mp3=失败", "s1.mp3", 0},
-                                           GoneCase{"after the first song", 1, "s1.mp3=√,s2.mp3=失败", "s2.mp3", 1}));
+                         ::testing::Values(GoneCase{"before the run", 0, 0}, GoneCase{"after the first song", 1, 1}));
 
 TEST(TransferWindow, CancelAsksTheLoopToStopAndANewShowingStartsFresh)
 {
