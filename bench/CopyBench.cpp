@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -149,14 +150,17 @@ public:
             m_local.appendRows({cells});
         }
     }
-    bool go()
+    // Outside the timing: the order list as the user made it before pressing the button.
+    bool fill()
     {
         SharedState &state = SharedState::instance();
         state.PlayerFreeBytes = 9e11;
         state.PlayerTotalBytes = 1e12;
         m_list->addAll(m_local);
-        if (m_orders.count() != int(m_songs.size()))
-            return false;
+        return m_orders.count() == int(m_songs.size());
+    }
+    bool go()
+    {
         m_run->gotheorder();
         if (!m_failures.isEmpty()) {
             std::fprintf(stderr, "transfer failed: %s\n", qPrintable(m_failures.first()));
@@ -214,15 +218,34 @@ int main(int argc, char **argv)
         cpArgs << s.path;
     cpArgs << disk.root();
 
-    const auto timed = [&](const std::function<bool()> &copy) {
+    const auto timed = [&](const std::function<bool()> &copy, bool fillOrders) {
         disk.clear();
+        if (fillOrders && !transfer.fill())
+            return -1.0;
         QElapsedTimer t;
         t.start();
         if (!copy())
             return -1.0;
         return double(t.nsecsElapsed()) / 1e9;
     };
-    const std::function<bool()> ours = [&] { return transfer.go(); };
+    // The longest time the window went without running its events during the transfer runs
+    // (from the press of the button to the end of the run).
+    qint64 widestGapMs = 0;
+    const std::function<bool()> ours = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        QTimer tick;
+        tick.setInterval(2);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            widestGapMs = std::max(widestGapMs, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        tick.start();
+        const bool ok = transfer.go();
+        widestGapMs = std::max(widestGapMs, clock.elapsed() - last);
+        return ok;
+    };
     const std::function<bool()> yardstick = [&] {
         return run(QStringLiteral("cp"), cpArgs) && run(QStringLiteral("sync"), {QStringLiteral("-f"), disk.root()});
     };
@@ -237,13 +260,13 @@ int main(int argc, char **argv)
     for (int r = 0; r < Rounds; ++r) {
         double a = 0, b = 0;
         if (r % 2 == 0) {
-            a = timed(ours);
-            b = timed(yardstick);
+            a = timed(ours, true);
+            b = timed(yardstick, false);
         } else {
-            b = timed(yardstick);
-            a = timed(ours);
+            b = timed(yardstick, false);
+            a = timed(ours, true);
         }
-        const double c = timed(oneByOne);
+        const double c = timed(oneByOne, false);
         if (a < 0 || b < 0 || c < 0)
             return 1;
         oursSec.push_back(a);
@@ -258,6 +281,8 @@ int main(int argc, char **argv)
     std::printf("  transfer run (songs flushed while more are written):%7.1f MB/s\n", mb / median(oursSec));
     std::printf("  cp + one sync -f of the player (yardstick):         %7.1f MB/s\n", mb / median(cpSec));
     std::printf("  FileCopy::copy one song after another:              %7.1f MB/s\n", mb / median(plainSec));
+    std::printf("  longest time without window events during a transfer run: %lld ms\n",
+                static_cast<long long>(widestGapMs));
     std::printf("  speed of the transfer run / cp + sync: min %.2f  median %.2f  max %.2f\n", ratios.front(),
                 median(ratios), ratios.back());
     Settings::setFilePath(QString());
