@@ -1,10 +1,13 @@
 #pragma once
+#include "platform/PlayerRoot.h"
+
 #include <QString>
 
 // The few variables that live for the whole run and that several subsystems share.
 struct SharedState
 {
     QString PlayerDrive;          // root of the chosen player disk, with its closing "/"
+    PlayerRoot PlayerIdentity;    // its file system when it was chosen: writes go there only
     double PlayerTotalBytes = 0;
     double PlayerFreeBytes = 0;
     double PlayerUsedBytes = 0;

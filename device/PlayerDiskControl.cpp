@@ -64,6 +64,7 @@ void PlayerDiskControl::GetDriveNum()
         PlayerInfo::showFoundMatch(m_panel, false);
         PlayerInfo::showDescriptor(m_panel, root);
         state.PlayerDrive = root;
+        state.PlayerIdentity = PlayerRoot::record(root);
         if (LoadPlayerSongs)
             LoadPlayerSongs(root);
         if (reCalcClick)
@@ -139,6 +140,7 @@ void PlayerDiskControl::select(const QString &root)
     if (SongListModel *player = m_panel.list("ListView3"))
         player->clear();
     SharedState::instance().PlayerDrive = root;
+    SharedState::instance().PlayerIdentity = PlayerRoot::record(root);
     PlayerInfo::showDiskInfo(m_panel, root);
     PlayerInfo::showFoundMatch(m_panel, true);
     PlayerInfo::showDescriptor(m_panel, root);

@@ -6,12 +6,19 @@
 #include <QPointer>
 #include <cmath>
 
-FileCopy::Result CopyFileWithProgress(const QString &source, const QString &target, ProgressBar *valueControl,
-                                      ProgressBar *textControl)
+namespace {
+ProgressBar *form6Bar()
+{
+    Form6 *window = Form6::current();
+    return window ? window->PBar() : nullptr;
+}
+} // namespace
+
+FileCopy::Result WriteWithProgress(FileCopy &copy, ProgressBar *valueControl, ProgressBar *textControl)
 {
     // The bars may go away while events run.
     QPointer<ProgressBar> value(valueControl), text(textControl);
-    return FileCopy::copy(source, target, [&](qint64 done, qint64 total) {
+    return copy.write([&](qint64 done, qint64 total) {
         // An empty file is complete at once.
         const double percent = total > 0 ? std::nearbyint(double(done) * (100.0 / double(total))) : 100.0;
         if (value)
@@ -24,9 +31,22 @@ FileCopy::Result CopyFileWithProgress(const QString &source, const QString &targ
     });
 }
 
+FileCopy::Result CopyFileWithProgress(const QString &source, const QString &target, ProgressBar *valueControl,
+                                      ProgressBar *textControl)
+{
+    FileCopy copy(source, target);
+    const FileCopy::Result written = WriteWithProgress(copy, valueControl, textControl);
+    return written.ok ? copy.finish() : written;
+}
+
 FileCopy::Result Copy(const QString &sFrom, const QString &sTo)
 {
-    Form6 *window = Form6::current();
-    ProgressBar *bar = window ? window->PBar() : nullptr;
+    ProgressBar *bar = form6Bar();
     return CopyFileWithProgress(sFrom, sTo, bar, bar);
+}
+
+FileCopy::Result WriteShown(FileCopy &copy)
+{
+    ProgressBar *bar = form6Bar();
+    return WriteWithProgress(copy, bar, bar);
 }

@@ -1,9 +1,9 @@
 #include "library/FileCopy.h"
+#include "platform/SafeFile.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
@@ -18,12 +18,14 @@ class Fd
 {
 public:
     explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() { reset(); }
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
     int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-    void reset() { if (m_fd >= 0) ::close(release()); }
 
 private:
     int m_fd;
@@ -37,42 +39,79 @@ FileCopy::Result failure(int err, bool reading)
     return r;
 }
 
-// A new, empty file in the target's folder; its name is hidden and unlikely to clash.
-int createTemporary(const QByteArray &target, QByteArray &tempPath)
+FileCopy::Result failure(int err, const QString &message)
 {
-    const int slash = target.lastIndexOf('/');
-    const QByteArray folder = target.left(slash + 1);
-    const QByteArray base = target.mid(slash + 1);
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const QByteArray tag = QByteArray::number(QRandomGenerator::global()->generate(), 16);
-        QByteArray name = "." + base + "." + tag + ".part";
-        if (name.size() > 255)
-            name = ".quavermoor." + tag + ".part";
-        tempPath = folder + name;
-        const int fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
+    FileCopy::Result r;
+    r.error = err;
+    r.message = message;
+    return r;
 }
 
-bool writeAll(int fd, const char *data, qint64 size)
+const FileCopy::Result Success{true, 0, QString()};
+
+// A named pipe or a device named like a song would block the copy or never end.
+FileCopy::Result notRegular(const struct stat &st)
 {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR)
+    if (S_ISDIR(st.st_mode))
+        return failure(EISDIR, true);
+    return failure(EINVAL, QStringLiteral("源文件不是普通文件"));
+}
+
+// Fills fd from in; false with errno set, reading telling which side failed.
+bool copyData(int in, int out, qint64 total, const FileCopy::Progress &progress, bool &reading)
+{
+    bool kernelCopy = true;
+    std::vector<char> buffer;
+    qint64 done = 0;
+    for (;;) {
+        qint64 n = 0;
+        if (kernelCopy) {
+            n = ::copy_file_range(in, nullptr, out, nullptr, size_t(FileCopy::ChunkBytes), 0);
+            if (n < 0 && errno == EINTR)
                 continue;
-            return false;
+            // Across file systems (the usual case for a player) the kernel copy is refused.
+            if (n < 0 && done == 0
+                && (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP
+                    || errno == EPERM || errno == ETXTBSY)) {
+                kernelCopy = false;
+                continue;
+            }
+            // The kernel copy does not say which side failed; the removable disk is the likely one.
+            if (n < 0) {
+                reading = false;
+                return false;
+            }
+        } else {
+            if (buffer.empty())
+                buffer.resize(size_t(FileCopy::ChunkBytes));
+            n = ::read(in, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                reading = true;
+                return false;
+            }
+            for (qint64 put = 0; put < n;) {
+                const ssize_t w = ::write(out, buffer.data() + put, size_t(n - put));
+                if (w < 0 && errno == EINTR)
+                    continue;
+                if (w <= 0) {
+                    if (w == 0)
+                        errno = ENOSPC;
+                    reading = false;
+                    return false;
+                }
+                put += w;
+            }
         }
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        data += n;
-        size -= n;
+        if (n == 0)
+            break;
+        done += n;
+        if (progress)
+            progress(done, total);
     }
+    if (done == 0 && progress)
+        progress(0, total);
     return true;
 }
 
@@ -97,100 +136,117 @@ QString FileCopy::errorText(int err, bool reading)
     return text + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(err)) + QLatin1Char(')');
 }
 
-FileCopy::Result FileCopy::copy(const QString &from, const QString &to, const Progress &progress)
-{
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(QFileInfo(to).absoluteFilePath());
+FileCopy::FileCopy(const QString &from, const QString &to) : m_from(from), m_to(to) {}
 
-    Fd in(::open(source.constData(), O_RDONLY | O_CLOEXEC));
+FileCopy::~FileCopy() = default;
+
+FileCopy::Result FileCopy::write(const Progress &progress)
+{
+    m_file.reset();
+    const QByteArray source = QFile::encodeName(m_from);
+    const QByteArray target = QFile::encodeName(QFileInfo(m_to).absoluteFilePath());
+
+    // Look before opening, then check what was opened: an open never waits for a writer.
+    struct stat st {};
+    if (::stat(source.constData(), &st) != 0)
+        return failure(errno, true);
+    if (!S_ISREG(st.st_mode))
+        return notRegular(st);
+    Fd in(::open(source.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (in.get() < 0)
         return failure(errno, true);
-    struct stat st {};
     if (::fstat(in.get(), &st) != 0)
         return failure(errno, true);
     if (!S_ISREG(st.st_mode))
-        return failure(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, true);
-    const qint64 total = st.st_size;
+        return notRegular(st);
+    ::fcntl(in.get(), F_SETFL, 0);
+
+    const int slash = target.lastIndexOf('/');
+    const QByteArray name = target.mid(slash + 1);
+    Fd folder(::open(slash <= 0 ? "/" : target.left(slash).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return failure(errno, false);
+    if (!m_disk.isEmpty() && !m_disk.holds(folder.get()))
+        return failure(ENODEV, PlayerRoot::GoneText);
 
     struct stat existing {};
-    if (::stat(target.constData(), &existing) == 0) {
+    if (::fstatat(folder.get(), name.constData(), &existing, 0) == 0) {
         if (existing.st_dev == st.st_dev && existing.st_ino == st.st_ino) {
             // Source and target are one file: copying would only risk it.
             if (progress)
-                progress(total, total);
-            return Result{true, 0, QString()};
+                progress(st.st_size, st.st_size);
+            return Success;
         }
         if (S_ISDIR(existing.st_mode))
             return failure(EISDIR, false);
     }
 
-    QByteArray tempPath;
-    Fd out(createTemporary(target, tempPath));
-    if (out.get() < 0)
-        return failure(errno, false);
-    auto fail = [&](int err, bool reading) {
-        out.reset();
-        ::unlink(tempPath.constData());
-        return failure(err, reading);
-    };
-
+    auto file = std::make_unique<SafeFile>(folder.get(), name);
+    // A temporary file left by a crash must never look like a song.
+    file->setTemporarySuffix(QByteArrayLiteral(".part"));
+    if (!file->open())
+        return failure(file->error(), false);
     ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    bool kernelCopy = true;
-    std::vector<char> buffer;
-    qint64 done = 0;
-    qint64 previousChunk = -1;
-    for (;;) {
-        const qint64 chunkStart = done;
-        qint64 n = 0;
-        if (kernelCopy) {
-            n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, size_t(ChunkBytes), 0);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && done == 0
-                && (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP
-                    || errno == EPERM || errno == ETXTBSY)) {
-                kernelCopy = false;
-                continue;
-            }
-            // The kernel copy does not say which side failed; the removable disk is the likely one.
-            if (n < 0)
-                return fail(errno, false);
-        } else {
-            if (buffer.empty())
-                buffer.resize(size_t(ChunkBytes));
-            n = ::read(in.get(), buffer.data(), buffer.size());
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return fail(errno, true);
-            if (n > 0 && !writeAll(out.get(), buffer.data(), n))
-                return fail(errno, false);
-        }
-        if (n == 0)
-            break;
-        done += n;
-        // Start writing this chunk out and wait for the one before it, so the progress
-        // follows the disk and the final flush has little left to do.
-        ::sync_file_range(out.get(), chunkStart, n, SYNC_FILE_RANGE_WRITE);
-        if (previousChunk >= 0)
-            ::sync_file_range(out.get(), previousChunk, chunkStart - previousChunk,
-                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-        previousChunk = chunkStart;
-        if (progress)
-            progress(done, total);
+    bool reading = false;
+    if (!copyData(in.get(), file->fd(), st.st_size, progress, reading)) {
+        const int err = errno;
+        file->fail(err);
+        return failure(err, reading);
     }
+    m_file = std::move(file);
+    return Success;
+}
 
-    if (::fdatasync(out.get()) != 0)
-        return fail(errno, false);
-    if (::close(out.release()) != 0)
-        return fail(errno, false);
-    if (::rename(tempPath.constData(), target.constData()) != 0)
-        return fail(errno, false);
-    const QByteArray folder = target.left(target.lastIndexOf('/') + 1);
-    Fd dir(::open(folder.isEmpty() ? "." : folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
-        ::fsync(dir.get());
-    if (done == 0 && progress)
-        progress(0, total);
-    return Result{true, 0, QString()};
+FileCopy::Result FileCopy::finish()
+{
+    if (!m_file)
+        return Success;
+    const std::unique_ptr<SafeFile> file = std::move(m_file);
+    if (!file->commit())
+        return failure(file->error(), false);
+    return Success;
+}
+
+QVector<FileCopy::Result> FileCopy::finishTogether(const QVector<FileCopy *> &copies)
+{
+    QVector<Result> results(copies.size(), Success);
+    int anyFile = -1;
+    for (FileCopy *c : copies)
+        if (c->m_file && anyFile < 0)
+            anyFile = ::fcntl(c->m_file->fd(), F_DUPFD_CLOEXEC, 0);
+    if (anyFile < 0) {
+        for (int i = 0; i < copies.size(); ++i)
+            if (copies[i]->m_file)
+                results[i] = copies[i]->finish();
+        return results;
+    }
+    const Fd disk(anyFile);
+    // Reports a write-back error of any file on the disk since the first one was made.
+    const int synced = ::syncfs(disk.get()) == 0 ? 0 : errno;
+    bool renamed = false;
+    for (int i = 0; i < copies.size(); ++i) {
+        const std::unique_ptr<SafeFile> file = std::move(copies[i]->m_file);
+        if (!file)
+            continue;
+        if (synced != 0)
+            file->fail(synced);
+        if (!file->commitFlushedElsewhere())
+            results[i] = failure(file->error(), false);
+        else
+            renamed = true;
+    }
+    if (renamed && ::syncfs(disk.get()) != 0) {
+        const int err = errno;
+        for (Result &r : results)
+            if (r.ok)
+                r = failure(err, false);
+    }
+    return results;
+}
+
+FileCopy::Result FileCopy::copy(const QString &from, const QString &to, const Progress &progress)
+{
+    FileCopy c(from, to);
+    const Result written = c.write(progress);
+    return written.ok ? c.finish() : written;
 }

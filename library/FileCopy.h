@@ -1,12 +1,19 @@
 #pragma once
+#include "platform/PlayerRoot.h"
+
 #include <QString>
+#include <QVector>
 #include <QtGlobal>
 #include <functional>
+#include <memory>
 
-// Copies one file in large chunks, reporting after each chunk. The data goes to a temporary
-// file beside the target, is flushed to the disk and then renamed over the target, so a
-// failed copy leaves neither a partial file nor a damaged older target, and never touches
-// the source.
+class SafeFile;
+
+// Copies one file in steps, reporting after each. The data goes to a hidden ".part" file beside
+// the target (made, renamed and removed relative to the target folder opened once), is flushed
+// to the disk and then renamed over the target, so a failed copy leaves neither a partial file
+// nor a damaged older target, and never touches the source. Writing the data and making it
+// durable are two steps, so the flush of one song can run while the next one is written.
 class FileCopy
 {
 public:
@@ -21,9 +28,34 @@ public:
         bool diskFull() const;
     };
 
-    static constexpr qint64 ChunkBytes = qint64(4) << 20;
+    // Small enough that a report comes well within 100 ms even on a 4 MB/s stick.
+    static constexpr qint64 ChunkBytes = qint64(256) << 10;
 
+    FileCopy(const QString &from, const QString &to);
+    ~FileCopy(); // an unfinished copy leaves no temporary file
+    FileCopy(const FileCopy &) = delete;
+    FileCopy &operator=(const FileCopy &) = delete;
+
+    // The target folder must lie on this file system; a folder elsewhere (a player unmounted
+    // under its mount point) is refused with PlayerRoot::GoneText before anything is made.
+    void requireDisk(const PlayerRoot &disk) { m_disk = disk; }
+    // Writes the data into the temporary file.
+    Result write(const Progress &progress = {});
+    // Flushes the written data and renames it over the target. May run on another thread.
+    Result finish();
+
+    // finish() for many written copies on one file system at once: one syncfs makes all their
+    // data durable, the renames follow, and one more makes the renames durable. Far fewer disk
+    // flushes than one finish() each; a result for each copy, in order.
+    static QVector<Result> finishTogether(const QVector<FileCopy *> &copies);
+    // Both steps in one call.
     static Result copy(const QString &from, const QString &to, const Progress &progress = {});
     // The user's text for a failure of errno err; reading tells the source from the target.
     static QString errorText(int err, bool reading);
+
+private:
+    QString m_from;
+    QString m_to;
+    PlayerRoot m_disk;
+    std::unique_ptr<SafeFile> m_file; // null before write and when there is nothing to finish
 };

@@ -3,6 +3,7 @@
 #include "app/Helpers.h"
 #include "app/ListColumns.h"
 #include "app/Settings.h"
+#include "app/SharedState.h"
 #include "app/SongListModel.h"
 #include "library/FileStays.h"
 #include "library/FolderNames.h"
@@ -23,6 +24,15 @@ bool delLrcSetting()
 void showError(PlayerListHost &host, const QString &text)
 {
     host.dialogs().message(host.dialogParent(), QMessageBox::Information, QStringLiteral("出现错误"), text);
+}
+
+// A player unmounted under its folder would have the computer's own files deleted instead.
+bool playerPresent(PlayerListHost &host)
+{
+    if (SharedState::instance().PlayerIdentity.isMounted())
+        return true;
+    showError(host, PlayerRoot::GoneText);
+    return false;
 }
 } // namespace
 
@@ -78,6 +88,8 @@ void PlayerSongDelete::MP3DEL()
     if (!m_host.confirmDelete(QStringLiteral("删除的歌曲将无法恢复,您确认删除以下歌曲吗？"),
                               m_model.cell(row, ListColumns::LDirAndFile)))
         return;
+    if (!playerPresent(m_host))
+        return;
     if (!deleteSong(m_model.cell(row, ListColumns::LDirTemp), delLrcSetting())) {
         showError(m_host, QStringLiteral("删除出现错误!请检查你的磁盘连接或文件未被使用中。"));
         return;
@@ -98,7 +110,14 @@ void PlayerSongDelete::Delall()
     m_host.lockControls(true);
     QVector<int> gone;
     FolderNames lyrics; // each folder listed once, not once per song
+    bool playerGone = false;
     for (int row = m_model.count() - 1; row >= 0; --row) {
+        if (!SharedState::instance().PlayerIdentity.isMounted()) {
+            playerGone = true;
+            m_host.hideSplash();
+            showError(m_host, PlayerRoot::GoneText);
+            break;
+        }
         if (deleteSong(m_model.cell(row, ListColumns::LDirTemp), delLrcSetting(), &lyrics)) {
             gone.append(row);
             continue;
@@ -109,7 +128,8 @@ void PlayerSongDelete::Delall()
     // The rows go in one step: no window events run during the loop but the messages.
     m_model.removeRowList(gone);
     m_host.closeSplash();
-    m_host.showDiskInfo();
+    if (!playerGone) // the bare folder's figures are the computer's disk
+        m_host.showDiskInfo();
     m_host.lockControls(false);
     afterDeleting();
 }

@@ -6,6 +6,7 @@
 #include "app/SharedState.h"
 #include "app/SongListModel.h"
 #include "library/CopyWithProgress.h"
+#include "library/FlushBatch.h"
 #include "library/FolderNames.h"
 #include "library/Form6.h"
 #include "library/OrderCapacity.h"
@@ -14,6 +15,9 @@
 
 #include <QFileInfo>
 #include <QLabel>
+
+#include <cerrno>
+#include <memory>
 
 using namespace ListColumns;
 
@@ -57,13 +61,32 @@ void TransferRun::gotheorder()
     const int n = m_orders.count();
     QStringList failures;
 
+    const PlayerRoot disk = state.PlayerIdentity;
+    bool gone = false;
+    // A song's row and disk figures change only once its flush and rename are done.
+    auto finished = [&, this](int row, const QString &name, const FileCopy::Result &flushed) {
+        FileCopy::Result result = flushed;
+        if (result.ok && !disk.isMounted())
+            result = FileCopy::Result{false, ENODEV, PlayerRoot::GoneText};
+        gone = gone || result.error == ENODEV;
+        if (!result.ok)
+            failures << name + QStringLiteral(": ") + result.message;
+        if (row < m_orders.count())
+            m_orders.setCell(row, OYesOrNo, result.ok ? Done : Failed);
+        if (!gone && m_hooks.showDiskInfo)
+            m_hooks.showDiskInfo(state.PlayerDrive);
+    };
+
+    FlushBatch flush(finished);
+
     for (int i = 0; i < n && i < m_orders.count(); ++i) {
-        if (state.CancelSync)
+        if (state.CancelSync || gone)
             break;
         const QString name = m_orders.cell(i, ODirAndFile);
         const QString countText = QStringLiteral("执行命令 ") + QString::number(i + 1) + QStringLiteral(" 之 ")
                                   + QString::number(m_orders.count());
         if (m_orders.cell(i, OOrderName) != OrderStatus::Ready) {
+            flush.finishAll(); // the rows are marked in their order
             setCountText(countText);
             m_orders.setCell(i, OYesOrNo, NotRun);
             continue;
@@ -71,16 +94,26 @@ void TransferRun::gotheorder()
         if (Form6 *window = Form6::current())
             window->setFileText(QStringLiteral("正在同步歌曲文件 ") + name + QStringLiteral(" ..."));
         setCountText(countText);
+        // Checked before anything is made: the song folder too would land on the computer's disk.
+        if (!disk.isMounted()) {
+            flush.finishAll(); // the songs before may already have found the player gone
+            if (!gone)
+                finished(i, name, FileCopy::Result{false, ENODEV, PlayerRoot::GoneText});
+            break;
+        }
         ResolveTargetDir(state.TargetDir);
         const QString source = m_orders.cell(i, ODir);
-        const FileCopy::Result result = Copy(source, state.TargetDir + name);
-        if (!result.ok)
-            failures << name + QStringLiteral(": ") + result.message;
-        copyLyrics(lyricFolder, source, name);
-        m_orders.setCell(i, OYesOrNo, result.ok ? Done : Failed);
-        if (m_hooks.showDiskInfo)
-            m_hooks.showDiskInfo(state.PlayerDrive);
+        auto song = std::make_shared<FileCopy>(source, state.TargetDir + name);
+        song->requireDisk(disk);
+        const FileCopy::Result written = WriteShown(*song);
+        if (!written.ok) {
+            flush.finishAll(); // the rows are marked in their order
+            finished(i, name, written);
+            continue;
+        }
+        flush.add(i, name, song, copyLyrics(lyricFolder, source, name, disk), QFileInfo(source).size());
     }
+    flush.finishAll();
 
     m_list.ClearOrderList();
     state.CancelSync = false;
@@ -89,8 +122,9 @@ void TransferRun::gotheorder()
     if (Form6 *window = Form6::current())
         window->setFileText(QStringLiteral("刷新播放器上文件详细信息 ..."));
     setCountText(QString());
-    // A program that is closing does not walk the player again.
-    if (m_hooks.reloadPlayerSongs && !guard.stopRequested())
+    // A player that is gone would be listed from the bare folder left on the computer's disk;
+    // a program that is closing does not walk the player again.
+    if (m_hooks.reloadPlayerSongs && !gone && !guard.stopRequested())
         m_hooks.reloadPlayerSongs(state.PlayerDrive);
     // A disk without a size shows full, and the projected use stays as it was.
     if (state.PlayerTotalBytes != 0)
@@ -102,23 +136,29 @@ void TransferRun::gotheorder()
         m_hooks.reportFailures(failures);
 }
 
-void TransferRun::copyLyrics(QString &lyricFolder, const QString &source, const QString &name)
+QList<std::shared_ptr<FileCopy>> TransferRun::copyLyrics(QString &lyricFolder, const QString &source,
+                                                         const QString &name, const PlayerRoot &disk)
 {
+    QList<std::shared_ptr<FileCopy>> copies;
     if (!Settings::readFlag(Lyrics, QStringLiteral("Lyrics")))
-        return;
+        return copies;
     const bool songFolder = Settings::readFlag(Lyrics, QStringLiteral("MusicDir"));
     const bool lyricFolderSet = Settings::readFlag(Lyrics, QStringLiteral("LrcDirSet"));
     QString &target = SharedState::instance().TargetDir;
     // An empty lyric folder names no folder, not the root of the computer.
     if (lyricFolderSet && !lyricFolder.isEmpty())
-        JudgeCopyLRC(lyricFolder, target, name);
+        if (auto copy = writeLyric(lyricFolder, target, name, disk))
+            copies << copy;
     if (songFolder) {
         QString folder = source.left(source.size() - name.size());
-        JudgeCopyLRC(folder, target, name);
+        if (auto copy = writeLyric(folder, target, name, disk))
+            copies << copy;
     }
+    return copies;
 }
 
-void TransferRun::JudgeCopyLRC(QString &FromDir, QString &ToDir, const QString &Musicname)
+std::shared_ptr<FileCopy> TransferRun::writeLyric(QString &FromDir, QString &ToDir, const QString &Musicname,
+                                                  const PlayerRoot &disk)
 {
     addClosingSlash(FromDir);
     addClosingSlash(ToDir);
@@ -126,10 +166,18 @@ void TransferRun::JudgeCopyLRC(QString &FromDir, QString &ToDir, const QString &
     FolderNames names;
     const QString found = names.find(FromDir, lyric);
     if (found.isEmpty() || !QFileInfo(FromDir + found).isFile())
-        return;
+        return nullptr;
     // On a disk that tells letter case apart, an older lyric of another case is replaced.
     QString targetName = names.find(ToDir, lyric);
     if (targetName.isEmpty() || QFileInfo(ToDir + targetName).isDir())
         targetName = lyric;
-    FileCopy::copy(FromDir + found, ToDir + targetName);
+    auto copy = std::make_shared<FileCopy>(FromDir + found, ToDir + targetName);
+    copy->requireDisk(disk);
+    return copy->write().ok ? copy : nullptr;
+}
+
+void TransferRun::JudgeCopyLRC(QString &FromDir, QString &ToDir, const QString &Musicname)
+{
+    if (auto copy = writeLyric(FromDir, ToDir, Musicname, PlayerRoot()))
+        copy->finish();
 }

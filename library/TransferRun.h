@@ -2,6 +2,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+
+class FileCopy;
+class PlayerRoot;
 
 class OrderCapacity;
 class OrderList;
@@ -19,7 +23,10 @@ struct TransferHooks
 };
 
 // Carries out the order list: copies every ready song (and its lyric file) to the player
-// under the progress window Form6, then empties the list and lists the player again.
+// under the progress window Form6, then empties the list and lists the player again. Each song
+// is flushed while the next one is written; its row says "√" only once it is on the disk. The
+// player is checked to be the chosen file system before every song: when it is gone the run
+// stops and nothing is written elsewhere.
 class TransferRun
 {
 public:
@@ -38,7 +45,11 @@ public:
     static inline const QString Failed = QStringLiteral("失败");
 
 private:
-    void copyLyrics(QString &lyricFolder, const QString &source, const QString &name);
+    // The lyric files of a song, written but not yet flushed.
+    QList<std::shared_ptr<FileCopy>> copyLyrics(QString &lyricFolder, const QString &source, const QString &name,
+                                                const PlayerRoot &disk);
+    static std::shared_ptr<FileCopy> writeLyric(QString &FromDir, QString &ToDir, const QString &Musicname,
+                                                const PlayerRoot &disk);
 
     SongListModel &m_orders;
     OrderList &m_list;

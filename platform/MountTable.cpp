@@ -74,6 +74,10 @@ QList<MountEntry> parse(const QByteArray &text)
         if (dash < 0 || dash + 2 >= fields.size() || fields[4].isEmpty() || fields[4][0] != '/')
             continue;
         MountEntry e;
+        bool idOk = false;
+        e.mountId = fields[0].toInt(&idOk);
+        if (!idOk)
+            continue;
         if (!parseDevice(fields[2], e.major, e.minor))
             continue;
         e.root = decodeField(fields[3]);

@@ -6,6 +6,7 @@
 // One line of /proc/self/mountinfo.
 struct MountEntry
 {
+    int mountId = -1;    // unique while the mount exists; a new mount of the same disk gets another
     int major = 0;
     int minor = 0;
     QString root;        // the folder of the file system that is mounted here

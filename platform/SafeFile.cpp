@@ -195,8 +195,16 @@ bool SafeFile::commit()
     }
     m_committed = true;
     // Makes the rename itself durable; the data already is.
-    ::fsync(m_folderFd);
+    if (m_syncFolder)
+        ::fsync(m_folderFd);
     return true;
+}
+
+bool SafeFile::commitFlushedElsewhere()
+{
+    m_flushed = true;
+    m_syncFolder = false;
+    return commit();
 }
 
 void SafeFile::discard()

@@ -37,6 +37,9 @@ public:
     // Flushes (unless done), closes and renames the temporary file over the target, and makes
     // the rename durable. False with error() set when any step failed; the old file is intact.
     bool commit();
+    // commit() for a caller that made the data durable itself (one syncfs for many files) and
+    // makes the renames durable afterwards in one step: neither the file nor the folder is flushed.
+    bool commitFlushedElsewhere();
     // Removes the temporary file; the target is untouched.
     void discard();
 
@@ -66,4 +69,5 @@ private:
     int m_error = 0;
     bool m_flushed = false;
     bool m_committed = false;
+    bool m_syncFolder = true;
 };

@@ -1,5 +1,6 @@
 #include "controls/ProgressBar.h"
 #include "library/CopyWithProgress.h"
+#include "common/PrivateDisk.h"
 #include "library/FileCopy.h"
 
 #include <QDir>
@@ -9,7 +10,14 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -115,7 +123,7 @@ TEST_F(FileCopyTest, ATargetThatIsAFolderFails)
 // A full disk: a small private file system in a child process, so nothing else sees it.
 TEST_F(FileCopyTest, AFullDiskIsReportedAndRemovesThePartialTarget)
 {
-    const QString from = write(QStringLiteral("src.bin"), randomBytes(3 * FileCopy::ChunkBytes));
+    const QString from = write(QStringLiteral("src.bin"), randomBytes(qint64(12) << 20));
     const QString disk = path(QStringLiteral("disk"));
     QDir().mkdir(disk);
     const pid_t child = fork();
@@ -172,6 +180,96 @@ TEST_F(FileCopyTest, AnEmptyFileIsCompleteAtOnce)
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("copy.mp3"))).isFile());
     EXPECT_EQ(bar.Value(), 100);
     EXPECT_EQ(bar.Text(), QStringLiteral("已完成: 100%"));
+}
+
+// The player is always another file system: the kernel copy is refused there and the data goes
+// through the read/write loop, whose steps must neither drop nor repeat a byte at any boundary.
+TEST_F(FileCopyTest, AcrossFileSystemsEverySizeArrivesByteForByte)
+{
+    const qint64 chunk = FileCopy::ChunkBytes;
+    const qint64 sizes[] = {0, 1, chunk - 1, chunk, chunk + 1, 3 * chunk, 5 * chunk + 12345};
+    QStringList sources;
+    for (qint64 size : sizes)
+        sources << write(QStringLiteral("src%1.bin").arg(size), randomBytes(size));
+    const QString disk = path(QStringLiteral("disk"));
+    QDir().mkdir(disk);
+    const int status = runOnPrivateDisk(disk, "16m", [&] {
+        // The path under test: the kernel will not copy between these two.
+        const int in = ::open(QFile::encodeName(sources.last()).constData(), O_RDONLY);
+        const int probe = ::open(QFile::encodeName(disk + QStringLiteral("/probe")).constData(), O_WRONLY | O_CREAT, 0644);
+        if (::copy_file_range(in, nullptr, probe, nullptr, 4096, 0) >= 0 || errno != EXDEV)
+            return 2;
+        ::close(in);
+        ::close(probe);
+        ::unlink(QFile::encodeName(disk + QStringLiteral("/probe")).constData());
+        for (int i = 0; i < sources.size(); ++i) {
+            const QString target = disk + QStringLiteral("/song%1.mp3").arg(i);
+            qint64 last = -1, widest = 0;
+            const FileCopy::Result r = FileCopy::copy(sources[i], target, [&](qint64 done, qint64) {
+                widest = std::max(widest, done - std::max<qint64>(last, 0));
+                last = done;
+            });
+            if (!r.ok || read(target) != read(sources[i])) {
+                std::fprintf(stderr, "size %lld differs\n", static_cast<long long>(sizes[i]));
+                return 3;
+            }
+            if (last != sizes[i] || widest > chunk)
+                return 4;
+        }
+        return QDir(disk).entryList(QDir::Hidden | QDir::Files).size() == sources.size() ? 0 : 5;
+    });
+    if (status == PrivateDiskUnavailable)
+        GTEST_SKIP() << "no private mount available";
+    EXPECT_EQ(status, 0) << "step that failed";
+}
+
+// A crash mid-copy must leave nothing that looks like a song.
+TEST_F(FileCopyTest, TheDataGoesToAHiddenPartFileUntilItIsComplete)
+{
+    const QString from = write(QStringLiteral("src.mp3"), randomBytes(3 * FileCopy::ChunkBytes));
+    QDir().mkdir(path(QStringLiteral("out")));
+    QStringList seen;
+    ASSERT_TRUE(FileCopy::copy(from, path(QStringLiteral("out/song.mp3")), [&](qint64, qint64) {
+        seen << entries(QStringLiteral("out"));
+    }).ok);
+    ASSERT_FALSE(seen.isEmpty());
+    for (const QString &name : seen) {
+        EXPECT_TRUE(name.startsWith(QLatin1Char('.')) && name.endsWith(QStringLiteral(".part"))) << name.toStdString();
+        EXPECT_NE(name, QStringLiteral("song.mp3"));
+    }
+    EXPECT_EQ(entries(QStringLiteral("out")), QStringList({"song.mp3"}));
+}
+
+// Sources that are no regular file fail at once and leave nothing, never waiting for a writer
+// or copying without end.
+TEST_F(FileCopyTest, ASourceThatIsNoRegularFileFailsAtOnce)
+{
+    const QString fifo = path(QStringLiteral("pipe.mp3"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString device = path(QStringLiteral("zero.mp3"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
+    QDir().mkdir(path(QStringLiteral("folder.mp3")));
+    QDir().mkdir(path(QStringLiteral("out")));
+    for (const QString &source : {fifo, device, path(QStringLiteral("folder.mp3"))}) {
+        std::atomic<bool> finished{false};
+        FileCopy::Result r;
+        std::thread copier([&] {
+            r = FileCopy::copy(source, path(QStringLiteral("out/song.mp3")));
+            finished = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!finished && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const bool blocked = !finished;
+        // Free a blocked open so the test can report instead of hanging.
+        if (blocked)
+            ::close(::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK));
+        copier.join();
+        EXPECT_FALSE(blocked) << source.toStdString();
+        EXPECT_FALSE(r.ok) << source.toStdString();
+        EXPECT_FALSE(r.message.isEmpty());
+        EXPECT_TRUE(entries(QStringLiteral("out")).isEmpty()) << source.toStdString();
+    }
 }
 
 } // namespace

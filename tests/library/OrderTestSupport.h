@@ -38,6 +38,7 @@ protected:
         player = tmp.filePath(QStringLiteral("player")) + QLatin1Char('/');
         SharedState &s = SharedState::instance();
         s.PlayerDrive = player;
+        s.PlayerIdentity = PlayerRoot::record(player);
         s.PlayerTotalBytes = 10000;
         s.PlayerFreeBytes = 1000;
         setFlag("MusicTrans", "RootDir", true);

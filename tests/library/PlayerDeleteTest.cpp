@@ -1,6 +1,9 @@
 #include "PlayerSongTestSupport.h"
+#include "common/PrivateDisk.h"
 #include "library/FolderNames.h"
 #include "library/PlayerSongDelete.h"
+
+#include <sys/mount.h>
 
 using namespace ListColumns;
 
@@ -158,5 +161,39 @@ TEST_F(PlayerDelete, TheLyricFileIsFoundIgnoringCaseWithOrWithoutTheFolderIndex)
         const QString want = *c.lyric ? root + QStringLiteral("l/") + QLatin1String(c.lyric) : QString();
         EXPECT_EQ(PlayerSongDelete::lyricFile(song), want) << c.song;
         EXPECT_EQ(PlayerSongDelete::lyricFile(song, &index), want) << c.song;
+    }
+}
+
+// The player lazily unmounted after it was listed: the same paths now name the computer's own
+// files under the bare mount-point folder, and neither command may delete them.
+TEST_F(PlayerDelete, NothingIsDeletedOnceThePlayerIsUnmounted)
+{
+    QDir().mkpath(root);
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all);
+        player.scripted.messages.clear();
+        const int status = runOnPrivateDisk(root, "4m", [&] {
+            playerModel.clear();
+            putFile(QStringLiteral("a.mp3"));
+            putFile(QStringLiteral("Music/b.mp3"));
+            load();
+            SharedState::instance().PlayerIdentity = PlayerRoot::record(root);
+            if (playerModel.count() != 2 || ::umount2(QFile::encodeName(root).constData(), MNT_DETACH) != 0)
+                return 2;
+            putFile(QStringLiteral("a.mp3"));
+            putFile(QStringLiteral("Music/b.mp3"));
+            setDelLrc(true);
+            selectRow(0);
+            player.scripted.confirms.push_back(true);
+            all ? deleter.Delall() : deleter.MP3DEL();
+            if (!exists(QStringLiteral("a.mp3")) || !exists(QStringLiteral("Music/b.mp3")))
+                return 3;
+            if (playerModel.count() != 2)
+                return 4;
+            return player.scripted.messages == QStringList{QStringLiteral("出现错误|") + PlayerRoot::GoneText} ? 0 : 5;
+        });
+        if (status == PrivateDiskUnavailable)
+            GTEST_SKIP() << "no private mount available";
+        EXPECT_EQ(status, 0) << "step that failed";
     }
 }

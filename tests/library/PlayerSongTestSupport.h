@@ -66,6 +66,7 @@ protected:
         LibraryTest::SetUp();
         root = path(QStringLiteral("PLAYER")) + QLatin1Char('/');
         QDir().mkpath(root);
+        SharedState::instance().PlayerIdentity = PlayerRoot::record(root);
         onlyKinds({"TypeMp3", "TypeWma", "TypeWav", "TypeApe", "TypeAAC", "TypeOGG", "TypeFLAC", "TypeAIFF"});
     }
 

@@ -27,6 +27,7 @@ protected:
         new PlayerSongCommands(&form);
         QObject::connect(form.action(QStringLiteral("reCalc")), &QAction::triggered, [this] { ++reCalcs; });
         SharedState::instance().PlayerDrive = root;
+        SharedState::instance().PlayerIdentity = PlayerRoot::record(root);
     }
     void TearDown() override
     {

@@ -1,10 +1,15 @@
 #include "OrderTestSupport.h"
+#include "common/PrivateDisk.h"
 #include "common/TestPaths.h"
 #include "library/Form6.h"
 #include "library/TransferRun.h"
 
 #include <QPushButton>
+#include <QDirIterator>
 #include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <sys/mount.h>
 
 using namespace ListColumns;
 
@@ -139,15 +144,17 @@ TEST_F(TransferTest, CancelDuringTheSecondSongFinishesItAndDropsTheRest)
     setFlag("LyricsImport", "Lyrics", true);
     setFlag("LyricsImport", "MusicDir", true);
     list->addAll(local);
-    QTimer press;
-    press.setSingleShot(true);
-    press.setInterval(0);
-    QObject::connect(&press, &QTimer::timeout, [] { Form6::current()->BTcancel()->click(); });
     // The press lands at the second song's first progress report.
-    onDiskRefresh = [&] {
-        if (diskRefreshes == 1)
-            press.start();
-    };
+    QTimer press;
+    press.setInterval(0);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        Form6 *window = Form6::current();
+        if (window && window->lblFile()->text().contains(QStringLiteral("s2.mp3"))) {
+            press.stop();
+            window->BTcancel()->click();
+        }
+    });
+    press.start();
     QStringList texts;
     bool buttonEnabled = true;
     onReload = [&] {
@@ -241,6 +248,87 @@ INSTANTIATE_TEST_SUITE_P(Settings, LyricTest,
                                            LyricCase{true, false, true, "lyric folder"},
                                            LyricCase{true, false, false, ""},
                                            LyricCase{false, true, true, ""}));
+
+// The player lazily unmounted (umount -l) during a run: its mount-point folder stays, now on
+// the computer's own disk. Nothing may land there and no later song may count as copied.
+struct GoneCase
+{
+    const char *what;
+    int unmountAtRefresh; // after this many disk refreshes; 0 before the run
+    int copied;           // songs done before the unmount
+};
+
+class PlayerGoneTest : public TransferTest, public ::testing::WithParamInterface<GoneCase>
+{
+protected:
+    // Every file and folder under folder, hidden ones too.
+    static QStringList everything(const QString &folder)
+    {
+        QStringList found;
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        found.sort();
+        return found;
+    }
+};
+
+TEST_P(PlayerGoneTest, TheRunStopsAndWritesNothingIntoTheBareFolder)
+{
+    const GoneCase &c = GetParam();
+    setFlag("MusicTrans", "MusicDirExist", true);
+    for (int i = 1; i <= 3; ++i)
+        addFixture(QStringLiteral("song.mp3"), QStringLiteral("s%1.mp3").arg(i));
+    list->addAll(local);
+    const QByteArray root = QFile::encodeName(player);
+    // What the order list's own checks made in the bare folder before the player was mounted.
+    const QStringList before = everything(player);
+    const int status = runOnPrivateDisk(player, "64m", [&] {
+        state().PlayerIdentity = PlayerRoot::record(player);
+        if (!state().PlayerIdentity.isMounted())
+            return 2;
+        const auto unmount = [&] {
+            if (::umount2(root.constData(), MNT_DETACH) != 0)
+                std::_Exit(3);
+        };
+        if (c.unmountAtRefresh == 0)
+            unmount();
+        onDiskRefresh = [&] {
+            if (diskRefreshes == c.unmountAtRefresh)
+                unmount();
+        };
+        run->gotheorder();
+        const QStringList left = everything(player);
+        if (left != before) {
+            std::fprintf(stderr, "bare folder holds %s\n", qPrintable(left.join(QLatin1Char(','))));
+            return 4;
+        }
+        // The songs done before count; every later one that was started failed, naming the cause.
+        bool marksRight = marks.size() > c.copied;
+        for (int k = 0; k < marks.size(); ++k)
+            marksRight = marksRight && marks[k].endsWith(k < c.copied ? TransferRun::Done : TransferRun::Failed);
+        if (!marksRight) {
+            std::fprintf(stderr, "marks %s\n", qPrintable(marks.join(QLatin1Char(','))));
+            return 5;
+        }
+        if (failures.size() != marks.size() - c.copied
+            || !std::all_of(failures.begin(), failures.end(),
+                            [](const QString &f) { return f.endsWith(QStringLiteral(": ") + PlayerRoot::GoneText); })) {
+            std::fprintf(stderr, "failures %s\n", qPrintable(failures.join(QLatin1Char('|'))));
+            return 6;
+        }
+        // The bare folder is not listed as the player, and its figures are not shown for it.
+        if (reloads != QStringList{QStringLiteral("clear")} || diskRefreshes != c.copied)
+            return 7;
+        return orders.count() == 0 && Form6::current() == nullptr ? 0 : 8;
+    });
+    if (status == PrivateDiskUnavailable)
+        GTEST_SKIP() << "no private mount available";
+    EXPECT_EQ(status, 0) << c.what << ": step that failed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Unmounts, PlayerGoneTest,
+                         ::testing::Values(GoneCase{"before the run", 0, 0}, GoneCase{"after the first song", 1, 1}));
 
 TEST(TransferWindow, CancelAsksTheLoopToStopAndANewShowingStartsFresh)
 {

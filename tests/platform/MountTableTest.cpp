@@ -25,6 +25,8 @@ TEST(MountTable, ReadsFieldsAroundOptionalOnes)
         "38 35 8:33 / /mnt/\xce\xd2\\040\xb5\xc4/ rw - vfat /dev/sdc1 rw\n"; // GBK, not UTF-8
     const QList<MountEntry> entries = MountTable::parse(text);
     ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0].mountId, 36);
+    EXPECT_EQ(entries[1].mountId, 37);
     EXPECT_EQ(entries[0].major, 98);
     EXPECT_EQ(entries[0].minor, 0);
     EXPECT_EQ(entries[0].root, QStringLiteral("/mnt1"));

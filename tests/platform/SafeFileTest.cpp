@@ -133,4 +133,30 @@ TEST_F(SafeFileTest, AFullDiskFailsAndKeepsTheOldFile)
     EXPECT_EQ(status, 0) << "step that failed";
 }
 
+// For callers that flush many files with one syncfs: the rename still happens only for a file
+// whose every step went right, and a failed one leaves the old file and no temporary behind.
+TEST_F(SafeFileTest, ACommitFlushedElsewhereRenamesOnlyAFileWrittenWithoutFault)
+{
+    put("a.mp3", "old");
+    put("b.mp3", "old");
+    const int folder = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    {
+        SafeFile good(folder, "a.mp3");
+        SafeFile bad(folder, "b.mp3");
+        good.setTemporarySuffix(".part");
+        bad.setTemporarySuffix(".part");
+        ASSERT_TRUE(good.open() && good.write("new a") && bad.open() && bad.write("new b"));
+        EXPECT_TRUE(good.temporaryName().endsWith(".part"));
+        bad.fail(EIO);
+        EXPECT_TRUE(good.commitFlushedElsewhere());
+        EXPECT_FALSE(bad.commitFlushedElsewhere());
+        EXPECT_EQ(bad.error(), EIO);
+    }
+    ::close(folder);
+    EXPECT_EQ(get("a.mp3"), "new a");
+    EXPECT_EQ(get("b.mp3"), "old");
+    EXPECT_EQ(entries(), QStringList({"a.mp3", "b.mp3"}));
+}
+
 } // namespace

@@ -1,0 +1,90 @@
+#include "library/BackgroundFlush.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// While the window waits for a slow flush, its events (progress, the cancel button) still run
+// several times within 100 ms, and the flush's result arrives once, after the flush.
+TEST(BackgroundFlush, WaitingForASlowFlushKeepsTheWindowAnswering)
+{
+    BackgroundFlush flush;
+    std::atomic<bool> flushed{false};
+    int done = 0;
+    bool doneAfterFlush = false;
+    flush.start(
+        [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            flushed = true;
+        },
+        [&] {
+            ++done;
+            doneAfterFlush = flushed;
+        });
+    EXPECT_TRUE(flush.busy());
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, widestGap = 0;
+    int ticks = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        widestGap = std::max(widestGap, clock.elapsed() - last);
+        last = clock.elapsed();
+        ++ticks;
+    });
+    tick.start();
+    flush.wait();
+    tick.stop();
+    EXPECT_EQ(done, 1);
+    EXPECT_TRUE(doneAfterFlush);
+    EXPECT_FALSE(flush.busy());
+    EXPECT_GE(clock.elapsed(), 350);
+    EXPECT_GE(ticks, 4);
+    EXPECT_LT(widestGap, 100);
+    // Nothing is delivered twice when the queued report arrives late.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(done, 1);
+}
+
+TEST(BackgroundFlush, TheResultArrivesWithTheNextEventsWithoutWaiting)
+{
+    BackgroundFlush flush;
+    int done = 0;
+    flush.start([] {}, [&] { ++done; });
+    QElapsedTimer clock;
+    clock.start();
+    while (done == 0 && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(done, 1);
+    EXPECT_FALSE(flush.busy());
+}
+
+// A second flush starts only after the first is done and reported.
+TEST(BackgroundFlush, FlushesRunOneAfterAnotherInOrder)
+{
+    BackgroundFlush flush;
+    QStringList steps;
+    std::atomic<int> running{0}, overlaps{0};
+    for (int i = 0; i < 3; ++i)
+        flush.start(
+            [&] {
+                if (running.fetch_add(1) != 0)
+                    ++overlaps;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                running.fetch_sub(1);
+            },
+            [&steps, i] { steps << QString::number(i); });
+    flush.wait();
+    EXPECT_EQ(overlaps, 0);
+    EXPECT_EQ(steps, QStringList({"0", "1", "2"}));
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+#include "common/PrivateDisk.h"
+#include "platform/PlayerRoot.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace {
+
+// What happens to the player's mount after it was chosen, and whether it is still the player.
+struct RootCase
+{
+    const char *what;
+    int (*change)(const QByteArray &root); // 0 when done
+    bool stillThePlayer;
+};
+
+int nothing(const QByteArray &) { return 0; }
+// umount -l: the folder stays, now on the computer's own disk.
+int detach(const QByteArray &root) { return ::umount2(root.constData(), MNT_DETACH); }
+// Another disk mounted where the player was.
+int replace(const QByteArray &root)
+{
+    return detach(root) == 0 ? ::mount("tmpfs", root.constData(), "tmpfs", 0, "size=1m") : -1;
+}
+// A second disk mounted on top hides the player.
+int cover(const QByteArray &root) { return ::mount("tmpfs", root.constData(), "tmpfs", 0, "size=1m"); }
+// A folder of the player mounted elsewhere is no change to the player itself.
+int bindElsewhere(const QByteArray &root)
+{
+    const QByteArray other = root + "/../elsewhere";
+    return ::mkdir(other.constData(), 0755) == 0 ? ::mount(root.constData(), other.constData(), nullptr, MS_BIND, nullptr)
+                                                 : -1;
+}
+
+class PlayerRootChange : public ::testing::TestWithParam<RootCase>
+{
+};
+
+TEST_P(PlayerRootChange, TellsWhetherTheRootIsStillTheMountedPlayer)
+{
+    const RootCase &c = GetParam();
+    QTemporaryDir tmp;
+    const QString root = tmp.filePath(QStringLiteral("PLAYER"));
+    QDir().mkdir(root);
+    const int status = runOnPrivateDisk(root, "1m", [&] {
+        const PlayerRoot player = PlayerRoot::record(root + QLatin1Char('/'));
+        if (player.isEmpty() || !player.isMounted())
+            return 2;
+        const int folder = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY);
+        if (!player.holds(folder))
+            return 3;
+        if (c.change(QFile::encodeName(root)) != 0)
+            return 4;
+        if (player.isMounted() != c.stillThePlayer)
+            return 5;
+        // A folder opened before the change still reaches the player's file system.
+        if (!player.holds(folder))
+            return 6;
+        const int now = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY);
+        return player.holds(now) == c.stillThePlayer ? 0 : 7;
+    });
+    if (status == PrivateDiskUnavailable)
+        GTEST_SKIP() << "no private mount available";
+    EXPECT_EQ(status, 0) << c.what << ": step that failed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Mounts, PlayerRootChange,
+                         ::testing::Values(RootCase{"unchanged", nothing, true},
+                                           RootCase{"lazily unmounted", detach, false},
+                                           RootCase{"another disk in its place", replace, false},
+                                           RootCase{"covered by another mount", cover, false},
+                                           RootCase{"bound elsewhere too", bindElsewhere, true}));
+
+TEST(PlayerRoot, NothingRecordedIsNeverThePlayer)
+{
+    EXPECT_FALSE(PlayerRoot().isMounted());
+    EXPECT_FALSE(PlayerRoot().holds(AT_FDCWD));
+    QTemporaryDir tmp;
+    EXPECT_TRUE(PlayerRoot::record(tmp.filePath(QStringLiteral("missing"))).isEmpty());
+    const PlayerRoot folder = PlayerRoot::record(tmp.path());
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_TRUE(folder.isMounted());
+    // Gone folder, gone player.
+    ASSERT_TRUE(tmp.remove());
+    EXPECT_FALSE(folder.isMounted());
+}
+
+} // namespace
