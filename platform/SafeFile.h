@@ -37,6 +37,10 @@ public:
     // Flushes (unless done), closes and renames the temporary file over the target, and makes
     // the rename durable. False with error() set when any step failed; the old file is intact.
     bool commit();
+    // Like commit(), but copies the temporary file's bytes into the target itself and then
+    // removes the temporary file, so a file with several names (hard links) stays one file.
+    // The space is reserved first, so a full disk fails before the old bytes change.
+    bool commitInPlace();
     // Removes the temporary file; the target is untouched.
     void discard();
 
@@ -55,6 +59,7 @@ public:
 
 private:
     bool openFolder();
+    bool readyToCommit(); // open, written and flushed
     void setError(int err);
 
     QString m_target;

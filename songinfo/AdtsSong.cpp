@@ -1,5 +1,6 @@
 #include "AdtsSong.h"
 #include "TagFields.h"
+#include "platform/SafeFile.h"
 #include <QFile>
 #include <memory>
 #include <mutex>
@@ -200,7 +201,7 @@ void AdtsSong::read(TagLib::IOStream *stream, SongInfo *info)
     readFigures({stream, start, stream->length() - (hasId3v1(stream) ? Id3v1Size : 0)}, info);
 }
 
-bool AdtsSong::write(const QString &source, const QString &target, const TagEdits &edits)
+bool AdtsSong::write(const QString &source, SafeFile &out, const TagEdits &edits)
 {
     TagLib::FileStream in(QFile::encodeName(source).constData(), true);
     if (!in.isOpen())
@@ -228,17 +229,13 @@ bool AdtsSong::write(const QString &source, const QString &target, const TagEdit
     }
     TagFields::write(tag.get(), edits, true);
 
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
     const TagLib::ByteVector head = tag->isEmpty() ? TagLib::ByteVector() : tag->render(TagLib::ID3v2::v3);
-    bool ok = out.write(head.data(), head.size()) == qint64(head.size());
+    bool ok = out.write(head.data(), head.size());
     in.seek(long(start));
     for (long long left = end - start; ok && left > 0;) {
         const TagLib::ByteVector chunk = in.readBlock(ulong(qMin<long long>(left, 1 << 20)));
-        ok = !chunk.isEmpty() && out.write(chunk.data(), chunk.size()) == qint64(chunk.size());
+        ok = !chunk.isEmpty() && out.write(chunk.data(), chunk.size());
         left -= chunk.size();
     }
-    ok = ok && out.write(tail.data(), tail.size()) == qint64(tail.size());
-    return out.flush() && ok;
+    return ok && out.write(tail.data(), tail.size());
 }

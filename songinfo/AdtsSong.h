@@ -3,6 +3,7 @@
 #include "TagEdits.h"
 #include <QString>
 
+class SafeFile;
 namespace TagLib { class IOStream; }
 
 // A raw ADTS AAC file, which TagLib cannot open: its tag is an ID3v2 tag at the file start (or
@@ -13,6 +14,6 @@ public:
     // Where the first ADTS frame starts, after any ID3v2 tag; -1 when the stream holds no ADTS.
     static long long audioStart(TagLib::IOStream *stream);
     static void read(TagLib::IOStream *stream, SongInfo *info);
-    // Writes source with the edits applied to target: an ID3v2.3 tag in front of the frames.
-    static bool write(const QString &source, const QString &target, const TagEdits &edits);
+    // Writes source with the edits applied into out: an ID3v2.3 tag in front of the frames.
+    static bool write(const QString &source, SafeFile &out, const TagEdits &edits);
 };

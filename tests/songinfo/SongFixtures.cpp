@@ -1,5 +1,6 @@
 #include "SongFixtures.h"
 #include "common/TestPaths.h"
+#include "songinfo/TagLibrary.h"
 #include <QFile>
 #include <QFileInfo>
 extern "C" {
@@ -88,4 +89,10 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(bytes);
+}
+
+void SongFolderTest::SetUp()
+{
+    TagLibrary::instance().DllEnterPoint(1);
+    ASSERT_TRUE(dir.isValid());
 }

@@ -2,6 +2,7 @@
 #include "songinfo/SongInfo.h"
 #include <QString>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <vector>
 
@@ -25,3 +26,11 @@ void writeBytes(const QString &path, const QByteArray &bytes);
 
 // Test names and failure messages show the file, not the bytes of the record.
 inline void PrintTo(const SongFixture &fixture, std::ostream *os) { *os << fixture.file; }
+
+// A test with the tag library started and an empty temporary folder.
+class SongFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    QTemporaryDir dir;
+};
