@@ -192,10 +192,11 @@ void AdtsSong::read(TagLib::IOStream *stream, SongInfo *info)
     PlainFile file(stream);
     if (id3v2Size(stream) > 0) {
         TagLib::ID3v2::Tag tag(&file, 0, TagLib::ID3v2::FrameFactory::instance());
-        TagFields::read(&tag, info);
-    } else if (hasId3v1(stream)) {
+        TagFields::readMissing(&tag, info);
+    }
+    if (hasId3v1(stream)) {
         TagLib::ID3v1::Tag tag(&file, long(stream->length() - Id3v1Size));
-        TagFields::read(&tag, info);
+        TagFields::readMissing(&tag, info);
     }
     const long long start = audioStart(stream);
     readFigures({stream, start, stream->length() - (hasId3v1(stream) ? Id3v1Size : 0)}, info);

@@ -114,8 +114,7 @@ QList<Tag *> SongFile::tags(File *file)
 void SongFile::read(File *file, SongInfo *info)
 {
     for (Tag *tag : tags(file))
-        if (TagFields::read(tag, info))
-            break;
+        TagFields::readMissing(tag, info);
     if (const AudioProperties *p = file->audioProperties()) {
         info->bitRate = p->bitrate();
         info->sampleRate = p->sampleRate();
@@ -147,8 +146,7 @@ bool SongFile::save(File *file, const TagEdits &edits)
         // A new main tag starts with what the file showed, so the fields not edited stay.
         SongInfo shown;
         for (Tag *tag : all)
-            if (TagFields::read(tag, &shown))
-                break;
+            TagFields::readMissing(tag, &shown);
         TagFields::write(main, TagFields::allOf(shown), id3v23);
         all.prepend(main);
     }

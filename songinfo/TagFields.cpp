@@ -23,6 +23,35 @@ QString frameText(const TagLib::ID3v2::Tag *tag, const char *id)
     return frames.isEmpty() ? QString() : q(frames.front()->toString());
 }
 
+// iTunes, MusicMatch and others keep program data in comments named for it (iTunNORM holds
+// volume figures, iTunSMPB gapless figures); such a comment is not the user's.
+bool isProgramData(const String &description)
+{
+    static const char *const owners[] = {"ITUN", "MUSICMATCH", "SONGS-DB", "CDDB", "MEDIAJUKEBOX", "ID3V2 MISC"};
+    const QString name = q(description).trimmed().toUpper();
+    for (const char *owner : owners)
+        if (name.startsWith(QLatin1String(owner)))
+            return true;
+    return false;
+}
+
+// The comment frame that holds the user's comment: one without a description, else the first
+// that is not program data.
+TagLib::ID3v2::CommentsFrame *userCommentFrame(const TagLib::ID3v2::Tag *tag)
+{
+    TagLib::ID3v2::CommentsFrame *named = nullptr;
+    for (TagLib::ID3v2::Frame *frame : tag->frameListMap()["COMM"]) {
+        auto *comment = dynamic_cast<TagLib::ID3v2::CommentsFrame *>(frame);
+        if (!comment)
+            continue;
+        if (comment->description().isEmpty())
+            return comment;
+        if (!named && !isProgramData(comment->description()))
+            named = comment;
+    }
+    return named;
+}
+
 // ffmpeg and some taggers keep the comment in a user text frame named "comment".
 QString userComment(const TagLib::ID3v2::Tag *tag)
 {
@@ -60,13 +89,10 @@ void setId3v2Text(TagLib::ID3v2::Tag *tag, const char *id, const QString &text)
 
 void setId3v2Comment(TagLib::ID3v2::Tag *tag, const QString &text)
 {
-    // Comments with a description belong to other programs; a stale "comment" user frame would
-    // contradict the new one.
-    for (TagLib::ID3v2::Frame *frame : TagLib::ID3v2::FrameList(tag->frameListMap()["COMM"])) {
-        auto *comment = dynamic_cast<TagLib::ID3v2::CommentsFrame *>(frame);
-        if (comment && comment->description().isEmpty())
-            tag->removeFrame(frame);
-    }
+    // Every frame read as the comment goes; other programs' comments stay. A stale "comment"
+    // user frame would contradict the new one.
+    while (TagLib::ID3v2::CommentsFrame *comment = userCommentFrame(tag))
+        tag->removeFrame(comment);
     for (TagLib::ID3v2::Frame *frame : TagLib::ID3v2::FrameList(tag->frameListMap()["TXXX"])) {
         auto *user = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame *>(frame);
         if (user && user->description().upper() == "COMMENT")
@@ -152,6 +178,8 @@ bool TagFields::read(const TagLib::Tag *tag, SongInfo *info)
     info->album = q(tag->album());
     info->comment = q(tag->comment());
     if (auto *id3v2 = dynamic_cast<const TagLib::ID3v2::Tag *>(tag)) {
+        const TagLib::ID3v2::CommentsFrame *comment = userCommentFrame(id3v2);
+        info->comment = comment ? q(comment->toString()) : QString();
         info->year = frameText(id3v2, "TDRC");
         info->track = frameText(id3v2, "TRCK");
         if (info->comment.isEmpty())
@@ -180,6 +208,18 @@ bool TagFields::read(const TagLib::Tag *tag, SongInfo *info)
     }
     return !(info->title.isEmpty() && info->artist.isEmpty() && info->album.isEmpty()
              && info->year.isEmpty() && info->track.isEmpty() && info->comment.isEmpty());
+}
+
+void TagFields::readMissing(const TagLib::Tag *tag, SongInfo *info)
+{
+    SongInfo one;
+    if (!read(tag, &one))
+        return;
+    for (auto [into, from] : {std::pair{&info->title, &one.title}, {&info->artist, &one.artist},
+                              {&info->album, &one.album}, {&info->year, &one.year},
+                              {&info->track, &one.track}, {&info->comment, &one.comment}})
+        if (into->isEmpty())
+            *into = *from;
 }
 
 void TagFields::write(TagLib::Tag *tag, const TagEdits &e, bool id3v23)
