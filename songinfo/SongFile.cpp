@@ -23,21 +23,88 @@ namespace {
 
 constexpr auto Style = AudioProperties::Average;
 
+// TagLib searches a whole MPEG file for its first frame, and FLAC and APE files for their
+// header: minutes for a large file of zero bytes. A song has its first frame within a few
+// megabytes of its start; beyond that the file is damaged.
+constexpr long long FrameSearchBytes = 4 << 20;
+
+// Bytes of an MPEG audio frame starting with header h, or 0 when h is no frame header.
+int mpegFrameLength(const uchar *h, uint *form)
+{
+    if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0)
+        return 0;
+    const int version = (h[1] >> 3) & 3, layer = (h[1] >> 1) & 3;
+    const int bitIndex = h[2] >> 4, rateIndex = (h[2] >> 2) & 3, padding = (h[2] >> 1) & 1;
+    if (version == 1 || layer == 0 || bitIndex == 0 || bitIndex == 15 || rateIndex == 3)
+        return 0;
+    static const int kbps[2][3][16] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+    static const int rates[3] = {44100, 48000, 32000};
+    const bool mpeg1 = version == 3;
+    const int rate = rates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+    const int layerIndex = 3 - layer; // 0: layer I
+    const int bits = kbps[mpeg1 ? 0 : 1][layerIndex][bitIndex] * 1000;
+    *form = uint(h[1] & 0xFE) << 8 | (h[2] & 0x0C) | (h[3] >> 6 == 3 ? 1 : 0);
+    if (layerIndex == 0)
+        return (12 * bits / rate + padding) * 4;
+    return (layerIndex == 2 && !mpeg1 ? 72 : 144) * bits / rate + padding;
+}
+
+// Whether two MPEG frames of one form follow each other within the first few megabytes after
+// the ID3v2 tags.
+bool mpegFramesNearStart(IOStream *s)
+{
+    long long at = 0;
+    for (;;) { // some files hold several ID3v2 tags one after another
+        s->seek(long(at));
+        const ByteVector head = s->readBlock(10);
+        if (head.size() < 10 || !head.startsWith("ID3"))
+            break;
+        at += 10 + ((long long)(head[6] & 0x7F) << 21 | (head[7] & 0x7F) << 14 | (head[8] & 0x7F) << 7 | (head[9] & 0x7F))
+              + ((head[5] & 0x10) ? 10 : 0);
+    }
+    constexpr long Block = 65536, Overlap = 8192; // the longest frame is below 8 KiB
+    for (long long begin = at; begin < at + FrameSearchBytes; begin += Block) {
+        s->seek(long(begin));
+        const ByteVector data = s->readBlock(Block + Overlap);
+        const auto *bytes = reinterpret_cast<const uchar *>(data.data());
+        const long size = long(data.size());
+        for (long i = 0; i + 4 <= size && i < Block; ++i) {
+            uint form = 0, next = 0;
+            const int length = bytes[i] == 0xFF ? mpegFrameLength(bytes + i, &form) : 0;
+            if (length <= 0)
+                continue;
+            if (i + length + 4 > size)
+                return i + length == size; // a file of one frame; else the block ends too soon
+            if (mpegFrameLength(bytes + i + length, &next) > 0 && next == form)
+                return true;
+        }
+        if (size < Block + Overlap)
+            return false;
+    }
+    return false;
+}
+
 File *byKind(IOStream *s, const QString &suffix)
 {
     ID3v2::FrameFactory *factory = ID3v2::FrameFactory::instance();
     if (suffix == QLatin1String("mp3"))
-        return new MPEG::File(s, factory, true, Style);
+        return mpegFramesNearStart(s) ? new MPEG::File(s, factory, true, Style) : nullptr;
     if (suffix == QLatin1String("wma"))
         return new ASF::File(s, true, Style);
     if (suffix == QLatin1String("wav"))
         return new RIFF::WAV::File(s, true, Style);
     if (suffix == QLatin1String("ape"))
-        return new APE::File(s, true, Style);
+        return APE::File::isSupported(s) ? new APE::File(s, true, Style) : nullptr;
     if (suffix == QLatin1String("ogg"))
-        return new Ogg::Vorbis::File(s, true, Style);
+        return Ogg::Vorbis::File::isSupported(s) ? new Ogg::Vorbis::File(s, true, Style) : nullptr;
     if (suffix == QLatin1String("flac"))
-        return new FLAC::File(s, factory, true, Style);
+        return FLAC::File::isSupported(s) ? new FLAC::File(s, factory, true, Style) : nullptr;
     if (suffix == QLatin1String("aiff") || suffix == QLatin1String("aif"))
         return new RIFF::AIFF::File(s, true, Style);
     return nullptr;
@@ -56,7 +123,7 @@ File *byContent(IOStream *s)
     if (ASF::File::isSupported(s)) return new ASF::File(s, true, Style);
     if (APE::File::isSupported(s)) return new APE::File(s, true, Style);
     if (MP4::File::isSupported(s)) return new MP4::File(s, true, Style);
-    if (MPEG::File::isSupported(s)) return new MPEG::File(s, factory, true, Style);
+    if (MPEG::File::isSupported(s) && mpegFramesNearStart(s)) return new MPEG::File(s, factory, true, Style);
     return nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include "SongFixtures.h"
+#include "common/TestPaths.h"
 #include "songinfo/TagLibrary.h"
+#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <taglib/commentsframe.h>
@@ -127,4 +129,46 @@ TEST_F(TagMergeTest, ANamedUserCommentIsReadAndReplaced)
     ASSERT_TRUE(saveAsEditor(path, edits));
     EXPECT_EQ(TagLibrary::readInfo(path).comment, u("new words"));
     EXPECT_EQ(fileBytes(path).count("old words"), 0);
+}
+
+TEST_F(TagMergeTest, HugeFileWithoutFramesReadsAsEmptyAtOnce)
+{
+    const QByteArray mp3 = fileBytes(fixturePath("id3v1-gbk.mp3"));
+    const QByteArray flac = fileBytes(fixturePath("song.flac"));
+    const struct {
+        const char *name;
+        QByteArray head;   // then zero bytes up to the size
+        long long size;
+        bool song;
+    } cases[] = {
+        {"zeros.mp3", {}, 3LL << 30, false},
+        {"zeros.flac", {}, 3LL << 30, false},
+        {"zeros.ape", {}, 3LL << 30, false},
+        {"zeros.ogg", {}, 3LL << 30, false},
+        {"zeros.wma", {}, 3LL << 30, false},
+        {"zeros.wav", {}, 3LL << 30, false},
+        {"zeros.aiff", {}, 3LL << 30, false},
+        {"zeros.aac", {}, 3LL << 30, false},
+        {"tag-then-zeros.mp3", mp3.left(mp3.indexOf("\xFF\xFB")).append("ID3\x03\0\0\0\0\x10\0", 10), 3LL << 30, false},
+        // Junk before the first frame within the bound still leaves a song.
+        {"junk-then-song.mp3", QByteArray(1 << 20, '\0') + mp3, 0, true},
+        {"junk-then-song.flac", QByteArray("ID3\x03\0\0\0\0\0\0", 10) + flac, 0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        writeBytes(path, c.head);
+        if (c.size) {
+            ASSERT_TRUE(QFile::resize(path, c.size)); // sparse: no disk space taken
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const SongInfo info = TagLibrary::readInfo(path);
+        EXPECT_LT(timer.elapsed(), 2000);
+        EXPECT_EQ(info.sampleRate > 0, c.song);
+        if (!c.song) {
+            EXPECT_TRUE(info.title.isEmpty() && info.durationMs == 0);
+        }
+        QFile::remove(path);
+    }
 }
