@@ -7,7 +7,7 @@ class SafeFile;
 namespace TagLib { class IOStream; }
 
 // A raw ADTS AAC file, which TagLib cannot open: its tag is an ID3v2 tag at the file start (or
-// an ID3v1 tag at its end), its stream figures come from libavformat.
+// an ID3v1 tag at its end), its stream figures from walking its frame headers.
 class AdtsSong
 {
 public:

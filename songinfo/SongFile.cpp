@@ -1,5 +1,7 @@
 #include "SongFile.h"
+#include "AiffSong.h"
 #include "TagFields.h"
+#include "WavSong.h"
 #include <taglib/aifffile.h>
 #include <taglib/apetag.h>
 #include <taglib/apefile.h>
@@ -98,7 +100,7 @@ File *byKind(IOStream *s, const QString &suffix)
     if (suffix == QLatin1String("wma"))
         return new ASF::File(s, true, Style);
     if (suffix == QLatin1String("wav"))
-        return new RIFF::WAV::File(s, true, Style);
+        return new WavSong(s, true, Style);
     if (suffix == QLatin1String("ape"))
         return APE::File::isSupported(s) ? new APE::File(s, true, Style) : nullptr;
     if (suffix == QLatin1String("ogg"))
@@ -106,7 +108,7 @@ File *byKind(IOStream *s, const QString &suffix)
     if (suffix == QLatin1String("flac"))
         return FLAC::File::isSupported(s) ? new FLAC::File(s, factory, true, Style) : nullptr;
     if (suffix == QLatin1String("aiff") || suffix == QLatin1String("aif"))
-        return new RIFF::AIFF::File(s, true, Style);
+        return new AiffSong(s, true, Style);
     return nullptr;
 }
 
@@ -114,8 +116,8 @@ File *byKind(IOStream *s, const QString &suffix)
 File *byContent(IOStream *s)
 {
     ID3v2::FrameFactory *factory = ID3v2::FrameFactory::instance();
-    if (RIFF::WAV::File::isSupported(s)) return new RIFF::WAV::File(s, true, Style);
-    if (RIFF::AIFF::File::isSupported(s)) return new RIFF::AIFF::File(s, true, Style);
+    if (RIFF::WAV::File::isSupported(s)) return new WavSong(s, true, Style);
+    if (RIFF::AIFF::File::isSupported(s)) return new AiffSong(s, true, Style);
     if (FLAC::File::isSupported(s)) return new FLAC::File(s, factory, true, Style);
     if (Ogg::Vorbis::File::isSupported(s)) return new Ogg::Vorbis::File(s, true, Style);
     if (Ogg::FLAC::File::isSupported(s)) return new Ogg::FLAC::File(s, true, Style);
@@ -182,6 +184,10 @@ void SongFile::read(File *file, SongInfo *info)
 {
     for (Tag *tag : tags(file))
         TagFields::readMissing(tag, info);
+    if (auto *wav = dynamic_cast<WavSong *>(file))
+        wav->readOtherInfo(info);
+    else if (auto *aiff = dynamic_cast<AiffSong *>(file))
+        aiff->readNative(info);
     if (const AudioProperties *p = file->audioProperties()) {
         info->bitRate = p->bitrate();
         info->sampleRate = p->sampleRate();
@@ -194,6 +200,8 @@ bool SongFile::save(File *file, const TagEdits &edits)
 {
     // The main tag of each kind is created when missing; the others are kept in step only
     // where the file already holds them.
+    if (auto *wav = dynamic_cast<WavSong *>(file))
+        wav->foldInfoLists();
     Tag *main = nullptr;
     bool id3v23 = true;
     if (auto *f = dynamic_cast<MPEG::File *>(file))
@@ -212,8 +220,7 @@ bool SongFile::save(File *file, const TagEdits &edits)
     if (main && !all.contains(main)) {
         // A new main tag starts with what the file showed, so the fields not edited stay.
         SongInfo shown;
-        for (Tag *tag : all)
-            TagFields::readMissing(tag, &shown);
+        read(file, &shown);
         TagFields::write(main, TagFields::allOf(shown), id3v23);
         all.prepend(main);
     }
@@ -226,7 +233,9 @@ bool SongFile::save(File *file, const TagEdits &edits)
         return f->save(MPEG::File::AllTags, File::StripNone, ID3v2::v3, File::DoNotDuplicate);
     if (auto *f = dynamic_cast<RIFF::WAV::File *>(file))
         return f->save(RIFF::WAV::File::AllTags, File::StripNone, ID3v2::v3);
-    if (auto *f = dynamic_cast<RIFF::AIFF::File *>(file))
+    if (auto *f = dynamic_cast<AiffSong *>(file)) {
+        f->dropEditedNative(edits);
         return f->save(ID3v2::v3);
+    }
     return file->save();
 }

@@ -77,6 +77,47 @@ QString asfText(const TagLib::ASF::Tag *tag, const char *name)
     return {};
 }
 
+// The names under which an ASF file may hold each field besides the one TagLib shows, the
+// standard one first: ffmpeg writes lower-case copies and a second Author, and FFmpeg and
+// other players read them. Compared without regard to case.
+struct AsfNames
+{
+    const char *names[3];
+};
+constexpr AsfNames AsfTitle{{"title"}}, AsfArtist{{"Author", "artist"}}, AsfAlbum{{"WM/AlbumTitle", "album"}},
+    AsfYear{{"WM/Year", "date", "year"}}, AsfTrack{{"WM/TrackNumber", "track", "WM/Track"}},
+    AsfComment{{"Description", "comment"}};
+
+bool isOneOf(const String &name, const AsfNames &names)
+{
+    for (const char *n : names.names)
+        if (n && name.upper() == String(n).upper())
+            return true;
+    return false;
+}
+
+// The first text under one of the names; WM/Track counts from zero and is only removed.
+QString asfText(const TagLib::ASF::Tag *tag, const AsfNames &names)
+{
+    for (const char *n : names.names)
+        if (n && QLatin1String(n) != QLatin1String("WM/Track"))
+            for (const auto &[name, list] : tag->attributeListMap())
+                if (name.upper() == String(n).upper())
+                    if (const QString text = asfText(tag, name.toCString()); !text.isEmpty())
+                        return text;
+    return {};
+}
+
+void removeAsf(TagLib::ASF::Tag *tag, const AsfNames &names)
+{
+    TagLib::StringList stale;
+    for (const auto &[name, list] : tag->attributeListMap())
+        if (isOneOf(name, names))
+            stale.append(name);
+    for (const String &name : stale)
+        tag->removeItem(name);
+}
+
 void setId3v2Text(TagLib::ID3v2::Tag *tag, const char *id, const QString &text)
 {
     tag->removeFrames(id);
@@ -152,13 +193,24 @@ void setXiph(TagLib::Ogg::XiphComment *tag, const char *key, const std::optional
         tag->addField(key, t(*text));
 }
 
-void setAsf(TagLib::ASF::Tag *tag, const char *name, const std::optional<QString> &text)
+// Every copy of the field goes; the standard one takes the new text.
+void setAsf(TagLib::ASF::Tag *tag, const AsfNames &names, const std::optional<QString> &text)
 {
     if (!text)
         return;
-    tag->removeItem(name);
+    removeAsf(tag, names);
     if (!text->isEmpty())
-        tag->setAttribute(name, TagLib::ASF::Attribute(t(*text)));
+        tag->setAttribute(names.names[0], TagLib::ASF::Attribute(t(*text)));
+}
+
+// Title, artist and comment stand in the content description, which TagLib shows.
+void setAsfShown(TagLib::ASF::Tag *tag, void (TagLib::ASF::Tag::*set)(const String &), const AsfNames &copies,
+                 const std::optional<QString> &text)
+{
+    if (!text)
+        return;
+    removeAsf(tag, copies);
+    (tag->*set)(t(*text));
 }
 
 void setInfo(TagLib::RIFF::Info::Tag *tag, const char *id, const std::optional<QString> &text)
@@ -195,8 +247,12 @@ bool TagFields::read(const TagLib::Tag *tag, SongInfo *info)
         info->year = year == fields.end() || year->second.isEmpty() ? QString() : q(year->second.front());
         info->track = track == fields.end() || track->second.isEmpty() ? QString() : q(track->second.front());
     } else if (auto *asf = dynamic_cast<const TagLib::ASF::Tag *>(tag)) {
-        info->year = asfText(asf, "WM/Year");
-        info->track = asfText(asf, "WM/TrackNumber");
+        for (auto [field, names] : {std::pair{&info->title, &AsfTitle}, {&info->artist, &AsfArtist},
+                                    {&info->album, &AsfAlbum}, {&info->comment, &AsfComment}})
+            if (field->isEmpty())
+                *field = asfText(asf, *names);
+        info->year = asfText(asf, AsfYear);
+        info->track = asfText(asf, AsfTrack);
     } else if (auto *riff = dynamic_cast<const TagLib::RIFF::Info::Tag *>(tag)) {
         info->year = q(riff->fieldText("ICRD"));
         info->track = q(riff->fieldText("IPRT"));
@@ -245,12 +301,12 @@ void TagFields::write(TagLib::Tag *tag, const TagEdits &e, bool id3v23)
             xiph->removeFields("DESCRIPTION"); // read before COMMENT, so it would hide the new text
         setXiph(xiph, "COMMENT", e.comment);
     } else if (auto *asf = dynamic_cast<TagLib::ASF::Tag *>(tag)) {
-        if (e.title) asf->setTitle(t(*e.title));
-        if (e.artist) asf->setArtist(t(*e.artist));
-        if (e.comment) asf->setComment(t(*e.comment));
-        setAsf(asf, "WM/AlbumTitle", e.album);
-        setAsf(asf, "WM/Year", e.year);
-        setAsf(asf, "WM/TrackNumber", e.track);
+        setAsfShown(asf, &TagLib::ASF::Tag::setTitle, AsfTitle, e.title);
+        setAsfShown(asf, &TagLib::ASF::Tag::setArtist, AsfArtist, e.artist);
+        setAsfShown(asf, &TagLib::ASF::Tag::setComment, AsfComment, e.comment);
+        setAsf(asf, AsfAlbum, e.album);
+        setAsf(asf, AsfYear, e.year);
+        setAsf(asf, AsfTrack, e.track);
     } else if (auto *riff = dynamic_cast<TagLib::RIFF::Info::Tag *>(tag)) {
         setInfo(riff, "INAM", e.title);
         setInfo(riff, "IART", e.artist);

@@ -1,5 +1,6 @@
 #pragma once
 #include "songinfo/SongInfo.h"
+#include <QMultiMap>
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -20,6 +21,11 @@ QString copyFixture(const QTemporaryDir &dir, const QString &fixture, const QStr
 
 // Number of audio samples (per channel) that FFmpeg decodes from the file; -1 when it cannot.
 long long decodedSamples(const QString &path);
+
+// Runs ffmpeg with the arguments (after -nostdin -y); true when it made its output.
+bool runFfmpeg(const QStringList &arguments);
+// The texts FFmpeg reads from the file, each key in lower case with all its values.
+QMultiMap<QString, QString> ffmpegTags(const QString &path);
 
 QByteArray fileBytes(const QString &path);
 void writeBytes(const QString &path, const QByteArray &bytes);
