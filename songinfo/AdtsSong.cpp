@@ -66,7 +66,7 @@ int adtsFrameLength(const uchar *h)
 void walkFrames(TagLib::IOStream *stream, long long begin, long long end, SongInfo *info)
 {
     static const int rates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
-    constexpr long Block = 1 << 18, Resync = 1 << 16;
+    constexpr long Block = 1 << 16, Resync = 1 << 16;
     TagLib::ByteVector buffer;
     long long bufferStart = begin;
     // The bytes at 'at' with at least 'need' of them in the buffer, or null past the end.
@@ -135,19 +135,19 @@ long long AdtsSong::audioStart(TagLib::IOStream *stream)
     return isAdtsHeader(block.mid(skip, 7)) ? offset + long(skip) : -1;
 }
 
-void AdtsSong::read(TagLib::IOStream *stream, SongInfo *info)
+void AdtsSong::read(TagLib::IOStream *stream, long long start, SongInfo *info)
 {
     PlainFile file(stream);
-    if (id3v2Size(stream) > 0) {
+    if (start > 0 && id3v2Size(stream) > 0) {
         TagLib::ID3v2::Tag tag(&file, 0, TagLib::ID3v2::FrameFactory::instance());
         TagFields::readMissing(&tag, info);
     }
-    if (hasId3v1(stream)) {
+    const bool id3v1 = hasId3v1(stream);
+    if (id3v1) {
         TagLib::ID3v1::Tag tag(&file, long(stream->length() - Id3v1Size));
         TagFields::readMissing(&tag, info);
     }
-    const long long start = audioStart(stream);
-    walkFrames(stream, start, stream->length() - (hasId3v1(stream) ? Id3v1Size : 0), info);
+    walkFrames(stream, start, stream->length() - (id3v1 ? Id3v1Size : 0), info);
 }
 
 bool AdtsSong::write(const QString &source, SafeFile &out, const TagEdits &edits)

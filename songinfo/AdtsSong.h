@@ -13,7 +13,8 @@ class AdtsSong
 public:
     // Where the first ADTS frame starts, after any ID3v2 tag; -1 when the stream holds no ADTS.
     static long long audioStart(TagLib::IOStream *stream);
-    static void read(TagLib::IOStream *stream, SongInfo *info);
+    // start: what audioStart gave.
+    static void read(TagLib::IOStream *stream, long long start, SongInfo *info);
     // Writes source with the edits applied into out: an ID3v2.3 tag in front of the frames.
     static bool write(const QString &source, SafeFile &out, const TagEdits &edits);
 };

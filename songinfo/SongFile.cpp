@@ -70,8 +70,9 @@ bool mpegFramesNearStart(IOStream *s)
         at += 10 + ((long long)(head[6] & 0x7F) << 21 | (head[7] & 0x7F) << 14 | (head[8] & 0x7F) << 7 | (head[9] & 0x7F))
               + ((head[5] & 0x10) ? 10 : 0);
     }
-    constexpr long Block = 65536, Overlap = 8192; // the longest frame is below 8 KiB
-    for (long long begin = at; begin < at + FrameSearchBytes; begin += Block) {
+    constexpr long Overlap = 8192; // the longest frame is below 8 KiB
+    // Most songs start with a frame: a small first read finds it and the next.
+    for (long long begin = at, Block = 4096; begin < at + FrameSearchBytes; begin += Block, Block = 65536) {
         s->seek(long(begin));
         const ByteVector data = s->readBlock(Block + Overlap);
         const auto *bytes = reinterpret_cast<const uchar *>(data.data());

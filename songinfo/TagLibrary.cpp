@@ -1,5 +1,6 @@
 #include "TagLibrary.h"
 #include "AdtsSong.h"
+#include "ReadStream.h"
 #include "SongFile.h"
 #include "TagText.h"
 #include "platform/SafeFile.h"
@@ -91,9 +92,10 @@ namespace {
 QString kindOf(const QString &path) { return QFileInfo(path).suffix().toLower(); }
 
 // TagLib cannot open raw ADTS; a file named .aac that holds anything else goes to TagLib.
-bool holdsAdts(TagLib::IOStream *stream, const QString &kind)
+// Where its frames start, or -1.
+long long adtsStart(TagLib::IOStream *stream, const QString &kind)
 {
-    return kind == QLatin1String("aac") && stream->isOpen() && AdtsSong::audioStart(stream) >= 0;
+    return kind == QLatin1String("aac") && stream->isOpen() ? AdtsSong::audioStart(stream) : -1;
 }
 
 // The saved song must still be the same song: same stream, still readable.
@@ -109,16 +111,13 @@ SongInfo TagLibrary::readInfo(const QString &path)
 {
     TagText::installHandlers();
     SongInfo info;
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st;
-    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return info; // a folder or a pipe named like a song would block or fail the readers
-    TagLib::FileStream stream(name.constData(), true);
+    // A folder or a pipe named like a song would block or fail the readers.
+    ReadStream stream(QFile::encodeName(path));
     if (!stream.isOpen())
         return info;
     const QString kind = kindOf(path);
-    if (holdsAdts(&stream, kind))
-        AdtsSong::read(&stream, &info);
+    if (const long long start = adtsStart(&stream, kind); start >= 0)
+        AdtsSong::read(&stream, start, &info);
     else if (const std::unique_ptr<TagLib::File> file = SongFile::open(&stream, kind))
         SongFile::read(file.get(), &info);
     // Tags without a stream that plays are what is left of a damaged file, not a song; a damaged
@@ -197,7 +196,7 @@ bool TagLibrary::writeTags(const QString &path, const TagEdits &edits, TagSaveEr
     const bool linked = ::stat(name.constData(), &st) == 0 && st.st_nlink > 1;
     const QString kind = kindOf(path);
     TagLib::FileStream probe(name.constData(), true);
-    const bool adts = holdsAdts(&probe, kind);
+    const bool adts = adtsStart(&probe, kind) >= 0;
 
     SafeFile out(path);
     bool written = false;
