@@ -1,8 +1,9 @@
-// The tag pass per kind: title, artist, album, year, bit rate, sample rate and duration of 250
+// The tag pass per kind: title, artist, album, year, bit rate, sample rate and duration of
 // copies of one song of each kind, read through the tag library and through that kind's bare
 // reader: TagLib's FileRef for seven kinds, and for raw ADTS .aac (which TagLib cannot open) a
 // bare libavformat open followed by a walk over every frame. The two sides alternate run by
-// run; each figure is the median of the runs.
+// run; each figure is the median of the runs. Two sets: 250 copies of the one-second fixtures,
+// and 40 copies of three-minute songs that ffmpeg makes with the same tags (APE: the fixture).
 // Usage: TagBench [fixture folder] [runs] [kinds]   (default: the source tree's tests/fixtures,
 // 7, every kind; kinds as "mp3,aac")
 #include "songinfo/TagLibrary.h"
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -72,6 +74,29 @@ long long viaLibavformat(const QString &path)
     return sum;
 }
 
+// A three-minute song of the kind with tags, made by ffmpeg as the fixture script makes them.
+bool makeLongSong(const QString &kind, const QString &path)
+{
+    const QMap<QString, QStringList> encoders = {
+        {"mp3", {"-ar", "44100", "-ac", "2", "-c:a", "libmp3lame", "-b:a", "128k", "-id3v2_version", "3"}},
+        {"wma", {"-ar", "44100", "-ac", "2", "-c:a", "wmav2", "-b:a", "64k"}},
+        {"wav", {"-ar", "22050", "-ac", "1", "-c:a", "pcm_s16le"}},
+        {"aac", {"-ar", "48000", "-ac", "2", "-c:a", "aac", "-b:a", "96k", "-f", "adts", "-write_id3v2", "1"}},
+        {"ogg", {"-ar", "44100", "-ac", "2", "-c:a", "libvorbis", "-q:a", "3"}},
+        {"flac", {"-ar", "48000", "-ac", "2", "-c:a", "flac"}},
+        {"aiff", {"-ar", "11025", "-ac", "1", "-c:a", "pcm_s16be", "-write_id3v2", "1", "-id3v2_version", "3"}},
+    };
+    if (!encoders.contains(kind))
+        return false;
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", QStringList{"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                       "sine=frequency=440:duration=180", "-metadata", "title=月亮代表我的心",
+                                       "-metadata", "artist=邓丽君", "-metadata", "album=经典老歌", "-metadata",
+                                       "date=1977", "-metadata", "track=3"}
+                               + encoders[kind] + QStringList{path});
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+}
+
 double timeOnce(const QStringList &files, const std::function<long long(const QString &)> &read, long long *check)
 {
     QElapsedTimer timer;
@@ -107,20 +132,30 @@ int main(int argc, char **argv)
         return 1;
     TagLibrary::instance().DllEnterPoint(1);
 
-    std::printf("%d runs per side, alternated; medians in ms for %d files of each kind\n", runs, FilesPerKind);
+    double worst = 0;
+    for (const bool longSongs : {false, true}) {
+    const int count = longSongs ? 40 : FilesPerKind;
+    std::printf("%s: %d runs per side, alternated; medians in ms for %d files of each kind\n",
+                longSongs ? "three-minute songs" : "one-second fixtures", runs, count);
     std::printf("%-5s %-14s %12s %12s %7s %14s %14s\n", "kind", "bare reader", "library ms", "bare ms", "ratio",
                 "library range", "bare range");
-    double worst = 0;
     for (const QString &kind : kinds) {
-        QStringList files;
-        for (int i = 0; i < FilesPerKind; ++i) {
-            const QString path = dir.filePath(QStringLiteral("%1 第%2首 - 歌手%3.%4").arg(i % 7 ? "歌曲" : "Song").arg(i).arg(i % 13).arg(kind));
-            if (!QFile::copy(source + QLatin1String("/song.") + kind, path)) {
+        const QString original = dir.filePath(QLatin1String("original.") + kind);
+        if (!longSongs || !makeLongSong(kind, original)) {
+            QFile::remove(original);
+            if (!QFile::copy(source + QLatin1String("/song.") + kind, original)) {
                 std::fprintf(stderr, "cannot copy the fixture song.%s from %s\n", qPrintable(kind), qPrintable(source));
                 return 1;
             }
+        }
+        QStringList files;
+        for (int i = 0; i < count; ++i) {
+            const QString path = dir.filePath(QStringLiteral("%1 第%2首 - 歌手%3.%4").arg(i % 7 ? "歌曲" : "Song").arg(i).arg(i % 13).arg(kind));
+            if (!QFile::copy(original, path))
+                return 1;
             files << path;
         }
+        QFile::remove(original);
         const bool adts = kind == QLatin1String("aac");
         const std::function<long long(const QString &)> bare = adts ? viaLibavformat : viaFileRef;
         long long a = 0, b = 0;
@@ -149,6 +184,7 @@ int main(int argc, char **argv)
                     median(library), median(yardstick), ratio, qPrintable(range(library)), qPrintable(range(yardstick)));
         for (const QString &path : files)
             QFile::remove(path);
+    }
     }
     std::printf("worst kind: %.2f (goal: each kind at most 1.10)\n", worst);
     return 0;
