@@ -57,9 +57,33 @@ int mpegFrameLength(const uchar *h, uint *form)
     return (layerIndex == 2 && !mpeg1 ? 72 : 144) * bits / rate + padding;
 }
 
-// Whether two MPEG frames of one form follow each other within the first few megabytes after
-// the ID3v2 tags.
-bool mpegFramesNearStart(IOStream *s)
+// Where bytes hold, starting before scanEnd, an MPEG frame followed by one of the same form,
+// or one frame that ends where the audio ends (atEnd: bytes reach it); -1 when nowhere.
+long framePairIn(const ByteVector &data, long scanEnd, bool atEnd)
+{
+    const auto *bytes = reinterpret_cast<const uchar *>(data.data());
+    const long size = long(data.size());
+    for (long i = 0; i + 4 <= size && i < scanEnd; ++i) {
+        uint form = 0, next = 0;
+        const int length = bytes[i] == 0xFF ? mpegFrameLength(bytes + i, &form) : 0;
+        if (length <= 0)
+            continue;
+        if (i + length + 4 > size) {
+            if (atEnd && i + length == size)
+                return i;
+            continue;
+        }
+        if (mpegFrameLength(bytes + i + length, &next) > 0 && next == form)
+            return i;
+    }
+    return -1;
+}
+
+constexpr long Overlap = 8192; // the longest frame is below 8 KiB
+
+// Where MPEG frames start following each other within the first few megabytes after the
+// ID3v2 tags; -1 when they do not.
+long long mpegFramesNearStart(IOStream *s)
 {
     long long at = 0;
     for (;;) { // some files hold several ID3v2 tags one after another
@@ -70,34 +94,64 @@ bool mpegFramesNearStart(IOStream *s)
         at += 10 + ((long long)(head[6] & 0x7F) << 21 | (head[7] & 0x7F) << 14 | (head[8] & 0x7F) << 7 | (head[9] & 0x7F))
               + ((head[5] & 0x10) ? 10 : 0);
     }
-    constexpr long Overlap = 8192; // the longest frame is below 8 KiB
     // Most songs start with a frame: a small first read finds it and the next.
     for (long long begin = at, Block = 4096; begin < at + FrameSearchBytes; begin += Block, Block = 65536) {
         s->seek(long(begin));
         const ByteVector data = s->readBlock(Block + Overlap);
-        const auto *bytes = reinterpret_cast<const uchar *>(data.data());
-        const long size = long(data.size());
-        for (long i = 0; i + 4 <= size && i < Block; ++i) {
-            uint form = 0, next = 0;
-            const int length = bytes[i] == 0xFF ? mpegFrameLength(bytes + i, &form) : 0;
-            if (length <= 0)
-                continue;
-            if (i + length + 4 > size)
-                return i + length == size; // a file of one frame; else the block ends too soon
-            if (mpegFrameLength(bytes + i + length, &next) > 0 && next == form)
-                return true;
-        }
-        if (size < Block + Overlap)
-            return false;
+        const bool atEnd = long(data.size()) < Block + Overlap;
+        if (const long found = framePairIn(data, Block, atEnd); found >= 0)
+            return begin + found;
+        if (atEnd)
+            return -1;
+    }
+    return -1;
+}
+
+// The same within the last few megabytes before the tags at the end (ID3v1, APE): TagLib
+// searches back from there for the last frame, through all of a file whose end is zero bytes.
+bool mpegFramesNearEnd(IOStream *s)
+{
+    long long end = s->length();
+    s->seek(-128, IOStream::End);
+    if (end >= 128 && s->readBlock(3) == "TAG")
+        end -= 128;
+    if (end >= 32) {
+        s->seek(long(end - 32));
+        const ByteVector footer = s->readBlock(32);
+        if (footer.startsWith("APETAGEX"))
+            end -= footer.toUInt(12, false) + ((footer.toUInt(20, false) & 0x80000000u) ? 32 : 0);
+    }
+    constexpr long Block = 65536;
+    for (long long stop = end; stop > 0 && stop > end - FrameSearchBytes; stop -= Block) {
+        const long long begin = qMax(0LL, stop - Block);
+        s->seek(long(begin));
+        const ByteVector data = s->readBlock(ulong(qMin<long long>(end, stop + Overlap) - begin));
+        if (framePairIn(data, long(stop - begin), stop + Overlap >= end) >= 0)
+            return true;
     }
     return false;
+}
+
+// A first frame that holds a Xing, Info or VBRI header gives TagLib the length: it does not
+// search for the last frame.
+bool hasLengthHeader(IOStream *s, long long firstFrame)
+{
+    s->seek(long(firstFrame));
+    const ByteVector frame = s->readBlock(200);
+    return frame.find("Xing") > 0 || frame.find("Info") > 0 || frame.find("VBRI") > 0;
+}
+
+bool mpegFramesNear(IOStream *s)
+{
+    const long long first = mpegFramesNearStart(s);
+    return first >= 0 && (hasLengthHeader(s, first) || mpegFramesNearEnd(s));
 }
 
 File *byKind(IOStream *s, const QString &suffix)
 {
     ID3v2::FrameFactory *factory = ID3v2::FrameFactory::instance();
     if (suffix == QLatin1String("mp3"))
-        return mpegFramesNearStart(s) ? new MPEG::File(s, factory, true, Style) : nullptr;
+        return mpegFramesNear(s) ? new MPEG::File(s, factory, true, Style) : nullptr;
     if (suffix == QLatin1String("wma"))
         return new ASF::File(s, true, Style);
     if (suffix == QLatin1String("wav"))
@@ -126,7 +180,7 @@ File *byContent(IOStream *s)
     if (ASF::File::isSupported(s)) return new ASF::File(s, true, Style);
     if (APE::File::isSupported(s)) return new APE::File(s, true, Style);
     if (MP4::File::isSupported(s)) return new MP4::File(s, true, Style);
-    if (MPEG::File::isSupported(s) && mpegFramesNearStart(s)) return new MPEG::File(s, factory, true, Style);
+    if (MPEG::File::isSupported(s) && mpegFramesNear(s)) return new MPEG::File(s, factory, true, Style);
     return nullptr;
 }
 

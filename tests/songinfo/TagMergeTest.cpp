@@ -150,6 +150,10 @@ TEST_F(TagMergeTest, HugeFileWithoutFramesReadsAsEmptyAtOnce)
         {"zeros.aiff", {}, 3LL << 30, false},
         {"zeros.aac", {}, 3LL << 30, false},
         {"tag-then-zeros.mp3", mp3.left(mp3.indexOf("\xFF\xFB")).append("ID3\x03\0\0\0\0\x10\0", 10), 3LL << 30, false},
+        // An unfinished download: frames, then zero bytes. TagLib would search back through the
+        // zeros for the last frame, unless a length header in the first frame spares it that.
+        {"frames-then-zeros.mp3", mp3.chopped(128), 3LL << 30, false},
+        {"length-header-then-zeros.mp3", fileBytes(fixturePath("song.mp3")), 3LL << 30, true},
         // Junk before the first frame within the bound still leaves a song.
         {"junk-then-song.mp3", QByteArray(1 << 20, '\0') + mp3, 0, true},
         {"junk-then-song.flac", QByteArray("ID3\x03\0\0\0\0\0\0", 10) + flac, 0, true},
