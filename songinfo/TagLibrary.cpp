@@ -160,8 +160,8 @@ bool copyInto(const QByteArray &source, SafeFile &out)
 bool reserveRoom(SafeFile &out, off_t size)
 {
     constexpr off_t TagRoom = 1 << 20;
-    if (::fallocate(out.fd(), FALLOC_FL_KEEP_SIZE, 0, size + TagRoom) == 0 || errno == EOPNOTSUPP)
-        return true;
+    if (::fallocate(out.fd(), FALLOC_FL_KEEP_SIZE, 0, size + TagRoom) == 0 || (errno != ENOSPC && errno != EDQUOT))
+        return true; // a file system without reservations is written as before
     out.fail(errno);
     return false;
 }
@@ -195,7 +195,7 @@ bool TagLibrary::writeTags(const QString &path, const TagEdits &edits, TagSaveEr
     struct stat st;
     const bool linked = ::stat(name.constData(), &st) == 0 && st.st_nlink > 1;
     const QString kind = kindOf(path);
-    TagLib::FileStream probe(name.constData(), true);
+    ReadStream probe(name);
     const bool adts = adtsStart(&probe, kind) >= 0;
 
     SafeFile out(path);
