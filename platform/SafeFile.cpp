@@ -176,13 +176,18 @@ bool SafeFile::flush()
     return true;
 }
 
+bool SafeFile::readyToCommit()
+{
+    if (m_error || (m_fd < 0 && !open()))
+        return false;
+    return m_flushed || flush();
+}
+
 bool SafeFile::commit()
 {
     if (m_committed)
         return true;
-    if (m_error || (m_fd < 0 && !open()))
-        return false;
-    if (!m_flushed && !flush())
+    if (!readyToCommit())
         return false;
     const int fd = std::exchange(m_fd, -1);
     if (::close(fd) != 0 && errno != EINTR) {
@@ -205,6 +210,58 @@ bool SafeFile::commitFlushedElsewhere()
     m_flushed = true;
     m_syncFolder = false;
     return commit();
+}
+
+bool SafeFile::commitInPlace()
+{
+    if (m_committed)
+        return true;
+    if (!readyToCommit())
+        return false;
+    const int in = ::openat(m_folderFd, m_tempName.constData(), O_RDONLY | O_CLOEXEC);
+    const int out = in < 0 ? -1 : ::openat(m_folderFd, m_name.constData(), O_WRONLY | O_CLOEXEC);
+    struct stat st {};
+    bool started = false;
+    int err = in < 0 || out < 0 ? errno : 0;
+    if (!err && ::fstat(in, &st) != 0)
+        err = errno;
+    if (!err && st.st_size > 0)
+        err = ::posix_fallocate(out, 0, st.st_size);
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (off_t at = 0; !err && at < st.st_size;) {
+        const ssize_t n = ::pread(in, chunk.data(), size_t(chunk.size()), at);
+        if (n <= 0) {
+            err = n < 0 ? errno : EIO;
+            break;
+        }
+        started = true;
+        for (ssize_t done = 0; !err && done < n;) {
+            const ssize_t w = ::pwrite(out, chunk.constData() + done, size_t(n - done), at + done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            err = w < 0 ? errno : w == 0 ? ENOSPC : 0;
+            done += qMax<ssize_t>(w, 0);
+        }
+        at += n;
+    }
+    if (!err && (::ftruncate(out, st.st_size) != 0 || ::fdatasync(out) != 0))
+        err = errno;
+    if (out >= 0 && ::close(out) != 0 && !err && errno != EINTR)
+        err = errno;
+    if (in >= 0)
+        ::close(in);
+    if (err) {
+        setError(err);
+        // Old bytes already overwritten: the new version, whole, is better under the name than
+        // a half-written song.
+        if (started && ::close(std::exchange(m_fd, -1)) == 0
+            && ::renameat(m_folderFd, m_tempName.constData(), m_folderFd, m_name.constData()) == 0)
+            m_tempName.clear();
+        return false;
+    }
+    discard();
+    m_committed = true;
+    return true;
 }
 
 void SafeFile::discard()

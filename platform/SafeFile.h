@@ -40,6 +40,10 @@ public:
     // commit() for a caller that made the data durable itself (one syncfs for many files) and
     // makes the renames durable afterwards in one step: neither the file nor the folder is flushed.
     bool commitFlushedElsewhere();
+    // Like commit(), but copies the temporary file's bytes into the target itself and then
+    // removes the temporary file, so a file with several names (hard links) stays one file.
+    // The space is reserved first, so a full disk fails before the old bytes change.
+    bool commitInPlace();
     // Removes the temporary file; the target is untouched.
     void discard();
 
@@ -58,6 +62,7 @@ public:
 
 private:
     bool openFolder();
+    bool readyToCommit(); // open, written and flushed
     void setError(int err);
 
     QString m_target;

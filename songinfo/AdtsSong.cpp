@@ -1,18 +1,14 @@
 #include "AdtsSong.h"
 #include "TagFields.h"
+#include "platform/SafeFile.h"
 #include <QFile>
 #include <memory>
-#include <mutex>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/tfile.h>
 #include <taglib/tfilestream.h>
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
 
 namespace {
 
@@ -46,126 +42,79 @@ bool hasId3v1(TagLib::IOStream *stream)
     return stream->readBlock(3) == "TAG";
 }
 
-bool isAdtsHeader(const TagLib::ByteVector &h)
+bool isAdtsHeader(const uchar *h)
 {
-    if (h.size() < 7)
-        return false;
-    const auto b = [&](int i) { return uchar(h[i]); };
+    const auto b = [&](int i) { return h[i]; };
     const int rateIndex = (b(2) >> 2) & 0x0F;
     const int frameLength = ((b(3) & 0x03) << 11) | (b(4) << 3) | (b(5) >> 5);
     return b(0) == 0xFF && (b(1) & 0xF6) == 0xF0 && rateIndex < 13 && frameLength >= 7;
 }
 
-// libavformat reads the frames through the same open stream, without the tags around them,
-// which it would otherwise parse once more.
-struct Window
+bool isAdtsHeader(const TagLib::ByteVector &h)
 {
-    TagLib::IOStream *stream;
-    long long begin, end;
-};
-
-int readPacket(void *opaque, uint8_t *buf, int size)
-{
-    const auto *w = static_cast<Window *>(opaque);
-    const long long left = w->end - w->stream->tell();
-    if (left <= 0)
-        return AVERROR_EOF;
-    const TagLib::ByteVector data = w->stream->readBlock(ulong(qMin<long long>(size, left)));
-    if (data.isEmpty())
-        return AVERROR_EOF;
-    memcpy(buf, data.data(), data.size());
-    return int(data.size());
+    return h.size() >= 7 && isAdtsHeader(reinterpret_cast<const uchar *>(h.data()));
 }
 
-int64_t seekPacket(void *opaque, int64_t offset, int whence)
+int adtsFrameLength(const uchar *h)
 {
-    const auto *w = static_cast<Window *>(opaque);
-    const long long size = w->end - w->begin;
-    if (whence & AVSEEK_SIZE)
-        return size;
-    long long to = offset;
-    switch (whence & ~AVSEEK_FORCE) {
-    case SEEK_SET: break;
-    case SEEK_CUR: to += w->stream->tell() - w->begin; break;
-    case SEEK_END: to += size; break;
-    default: return -1;
-    }
-    if (to < 0)
-        return -1;
-    w->stream->seek(long(w->begin + qMin(to, size)));
-    return w->stream->tell() - w->begin;
+    return ((h[3] & 0x03) << 11) | (h[4] << 3) | (h[5] >> 5);
 }
 
-// The figures of the first frames that libavformat hands out, as its own stream analysis
-// would give them but without opening a decoder: the length is exact for a short file and
-// estimated from the bit rate of those frames otherwise, as ADTS keeps no length.
-void measure(AVFormatContext *format, long long audioBytes, SongInfo *info)
+// The frames between begin and end, header by header: ADTS keeps no length, and the bit rate
+// of the first frames says little about the rest (a quiet start is a fraction of the rate).
+// A damaged stretch is skipped up to the next two frames that follow each other.
+void walkFrames(TagLib::IOStream *stream, long long begin, long long end, SongInfo *info)
 {
-    constexpr int MeasuredFrames = 64;
-    AVCodecParserContext *parser = av_parser_init(AV_CODEC_ID_AAC);
-    AVCodecContext *codec = avcodec_alloc_context3(nullptr);
-    AVPacket *packet = av_packet_alloc();
-    if (parser && codec && packet) {
-        parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
-        long long bytes = 0, samples = 0;
-        bool whole = false;
-        for (int frames = 0; frames < MeasuredFrames;) {
-            if (av_read_frame(format, packet) < 0) {
-                whole = true;
+    static const int rates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
+    constexpr long Block = 1 << 16, Resync = 1 << 16;
+    TagLib::ByteVector buffer;
+    long long bufferStart = begin;
+    // The bytes at 'at' with at least 'need' of them in the buffer, or null past the end.
+    const auto bytesAt = [&](long long at, long need) -> const uchar * {
+        if (at + need > end)
+            return nullptr;
+        if (at < bufferStart || at + need > bufferStart + long(buffer.size())) {
+            stream->seek(long(at));
+            buffer = stream->readBlock(ulong(qMin<long long>(Block, end - at)));
+            bufferStart = at;
+            if (long(buffer.size()) < need)
+                return nullptr;
+        }
+        return reinterpret_cast<const uchar *>(buffer.data()) + (at - bufferStart);
+    };
+    const auto frameAt = [&](long long at) {
+        const uchar *h = bytesAt(at, 7);
+        return h && isAdtsHeader(h) ? adtsFrameLength(h) : 0;
+    };
+    long long samples = 0, bytes = 0;
+    int rate = 0, channels = 0;
+    for (long long at = begin; at < end;) {
+        int length = frameAt(at);
+        if (length == 0 || at + length > end) {
+            const long long limit = qMin(end, at + Resync);
+            for (++at; at < limit; ++at) {
+                length = frameAt(at);
+                if (length && frameAt(at + length))
+                    break;
+            }
+            if (at >= limit)
                 break;
-            }
-            uint8_t *out = nullptr;
-            int outSize = 0;
-            av_parser_parse2(parser, codec, &out, &outSize, packet->data, packet->size, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-            if (outSize > 0 && parser->duration > 0) {
-                bytes += outSize;
-                samples += parser->duration;
-                ++frames;
-            }
-            av_packet_unref(packet);
         }
-        const int rate = codec->sample_rate;
-        if (rate > 0 && samples > 0 && bytes > 0) {
-            const long long bitsPerSecond = bytes * 8 * rate / samples;
-            info->sampleRate = rate;
-            info->channels = codec->ch_layout.nb_channels;
-            info->bitRate = int(bitsPerSecond / 1000);
-            info->durationMs = int(whole ? samples * 1000 / rate : audioBytes * 8000 / qMax(bitsPerSecond, 1LL));
+        const uchar *h = bytesAt(at, 7);
+        if (rate == 0) {
+            rate = rates[(h[2] >> 2) & 0x0F];
+            channels = ((h[2] & 0x01) << 2) | (h[3] >> 6);
         }
+        samples += 1024LL * ((h[6] & 0x03) + 1);
+        bytes += length;
+        at += length;
     }
-    av_packet_free(&packet);
-    avcodec_free_context(&codec);
-    av_parser_close(parser);
-}
-
-void readFigures(Window window, SongInfo *info)
-{
-    // Every ADTS file without a length table draws a warning; a list pass reads thousands.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] {
-        if (av_log_get_level() == AV_LOG_INFO)
-            av_log_set_level(AV_LOG_ERROR);
-    });
-    constexpr int BufferSize = 32768;
-    auto *buffer = static_cast<unsigned char *>(av_malloc(BufferSize));
-    AVIOContext *io = avio_alloc_context(buffer, BufferSize, 0, &window, readPacket, nullptr, seekPacket);
-    AVFormatContext *format = avformat_alloc_context();
-    if (!io || !format) {
-        av_free(io ? io->buffer : buffer);
-        avio_context_free(&io);
-        avformat_free_context(format);
-        return;
+    if (rate > 0 && samples > 0) {
+        info->sampleRate = rate;
+        info->channels = channels;
+        info->bitRate = int(bytes * 8 * rate / samples / 1000);
+        info->durationMs = int(samples * 1000 / rate);
     }
-    format->pb = io;
-    format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    window.stream->seek(long(window.begin));
-    if (avformat_open_input(&format, nullptr, av_find_input_format("aac"), nullptr) == 0) {
-        if (format->nb_streams > 0)
-            measure(format, window.end - window.begin, info);
-        avformat_close_input(&format);
-    }
-    av_freep(&io->buffer);
-    avio_context_free(&io);
 }
 
 } // namespace
@@ -186,21 +135,22 @@ long long AdtsSong::audioStart(TagLib::IOStream *stream)
     return isAdtsHeader(block.mid(skip, 7)) ? offset + long(skip) : -1;
 }
 
-void AdtsSong::read(TagLib::IOStream *stream, SongInfo *info)
+void AdtsSong::read(TagLib::IOStream *stream, long long start, SongInfo *info)
 {
     PlainFile file(stream);
-    if (id3v2Size(stream) > 0) {
+    if (start > 0 && id3v2Size(stream) > 0) {
         TagLib::ID3v2::Tag tag(&file, 0, TagLib::ID3v2::FrameFactory::instance());
-        TagFields::read(&tag, info);
-    } else if (hasId3v1(stream)) {
-        TagLib::ID3v1::Tag tag(&file, long(stream->length() - Id3v1Size));
-        TagFields::read(&tag, info);
+        TagFields::readMissing(&tag, info);
     }
-    const long long start = audioStart(stream);
-    readFigures({stream, start, stream->length() - (hasId3v1(stream) ? Id3v1Size : 0)}, info);
+    const bool id3v1 = hasId3v1(stream);
+    if (id3v1) {
+        TagLib::ID3v1::Tag tag(&file, long(stream->length() - Id3v1Size));
+        TagFields::readMissing(&tag, info);
+    }
+    walkFrames(stream, start, stream->length() - (id3v1 ? Id3v1Size : 0), info);
 }
 
-bool AdtsSong::write(const QString &source, const QString &target, const TagEdits &edits)
+bool AdtsSong::write(const QString &source, SafeFile &out, const TagEdits &edits)
 {
     TagLib::FileStream in(QFile::encodeName(source).constData(), true);
     if (!in.isOpen())
@@ -228,17 +178,13 @@ bool AdtsSong::write(const QString &source, const QString &target, const TagEdit
     }
     TagFields::write(tag.get(), edits, true);
 
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
     const TagLib::ByteVector head = tag->isEmpty() ? TagLib::ByteVector() : tag->render(TagLib::ID3v2::v3);
-    bool ok = out.write(head.data(), head.size()) == qint64(head.size());
+    bool ok = out.write(head.data(), head.size());
     in.seek(long(start));
     for (long long left = end - start; ok && left > 0;) {
         const TagLib::ByteVector chunk = in.readBlock(ulong(qMin<long long>(left, 1 << 20)));
-        ok = !chunk.isEmpty() && out.write(chunk.data(), chunk.size()) == qint64(chunk.size());
+        ok = !chunk.isEmpty() && out.write(chunk.data(), chunk.size());
         left -= chunk.size();
     }
-    ok = ok && out.write(tail.data(), tail.size()) == qint64(tail.size());
-    return out.flush() && ok;
+    return ok && out.write(tail.data(), tail.size());
 }

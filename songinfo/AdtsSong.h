@@ -3,16 +3,18 @@
 #include "TagEdits.h"
 #include <QString>
 
+class SafeFile;
 namespace TagLib { class IOStream; }
 
 // A raw ADTS AAC file, which TagLib cannot open: its tag is an ID3v2 tag at the file start (or
-// an ID3v1 tag at its end), its stream figures come from libavformat.
+// an ID3v1 tag at its end), its stream figures from walking its frame headers.
 class AdtsSong
 {
 public:
     // Where the first ADTS frame starts, after any ID3v2 tag; -1 when the stream holds no ADTS.
     static long long audioStart(TagLib::IOStream *stream);
-    static void read(TagLib::IOStream *stream, SongInfo *info);
-    // Writes source with the edits applied to target: an ID3v2.3 tag in front of the frames.
-    static bool write(const QString &source, const QString &target, const TagEdits &edits);
+    // start: what audioStart gave.
+    static void read(TagLib::IOStream *stream, long long start, SongInfo *info);
+    // Writes source with the edits applied into out: an ID3v2.3 tag in front of the frames.
+    static bool write(const QString &source, SafeFile &out, const TagEdits &edits);
 };

@@ -164,6 +164,5 @@ void Form2::BtnSave_Click()
 {
     takeEdits();
     if (!m_editor.save())
-        DialogProvider::current().message(this, QMessageBox::Warning, windowTitle(),
-                                          QStringLiteral("无法保存对歌曲文件的修改,请确认其未被设置为只读或文件未被使用。"));
+        DialogProvider::current().message(this, QMessageBox::Warning, windowTitle(), m_editor.saveError());
 }

@@ -1,5 +1,7 @@
 #include "SongFile.h"
+#include "AiffSong.h"
 #include "TagFields.h"
+#include "WavSong.h"
 #include <taglib/aifffile.h>
 #include <taglib/apetag.h>
 #include <taglib/apefile.h>
@@ -23,23 +25,145 @@ namespace {
 
 constexpr auto Style = AudioProperties::Average;
 
+// TagLib searches a whole MPEG file for its first frame, and FLAC and APE files for their
+// header: minutes for a large file of zero bytes. A song has its first frame within a few
+// megabytes of its start; beyond that the file is damaged.
+constexpr long long FrameSearchBytes = 4 << 20;
+
+// Bytes of an MPEG audio frame starting with header h, or 0 when h is no frame header.
+int mpegFrameLength(const uchar *h, uint *form)
+{
+    if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0)
+        return 0;
+    const int version = (h[1] >> 3) & 3, layer = (h[1] >> 1) & 3;
+    const int bitIndex = h[2] >> 4, rateIndex = (h[2] >> 2) & 3, padding = (h[2] >> 1) & 1;
+    if (version == 1 || layer == 0 || bitIndex == 0 || bitIndex == 15 || rateIndex == 3)
+        return 0;
+    static const int kbps[2][3][16] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+    static const int rates[3] = {44100, 48000, 32000};
+    const bool mpeg1 = version == 3;
+    const int rate = rates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+    const int layerIndex = 3 - layer; // 0: layer I
+    const int bits = kbps[mpeg1 ? 0 : 1][layerIndex][bitIndex] * 1000;
+    *form = uint(h[1] & 0xFE) << 8 | (h[2] & 0x0C) | (h[3] >> 6 == 3 ? 1 : 0);
+    if (layerIndex == 0)
+        return (12 * bits / rate + padding) * 4;
+    return (layerIndex == 2 && !mpeg1 ? 72 : 144) * bits / rate + padding;
+}
+
+// Where bytes hold, starting before scanEnd, an MPEG frame followed by one of the same form,
+// or one frame that ends where the audio ends (atEnd: bytes reach it); -1 when nowhere.
+long framePairIn(const ByteVector &data, long scanEnd, bool atEnd)
+{
+    const auto *bytes = reinterpret_cast<const uchar *>(data.data());
+    const long size = long(data.size());
+    for (long i = 0; i + 4 <= size && i < scanEnd; ++i) {
+        uint form = 0, next = 0;
+        const int length = bytes[i] == 0xFF ? mpegFrameLength(bytes + i, &form) : 0;
+        if (length <= 0)
+            continue;
+        if (i + length + 4 > size) {
+            if (atEnd && i + length == size)
+                return i;
+            continue;
+        }
+        if (mpegFrameLength(bytes + i + length, &next) > 0 && next == form)
+            return i;
+    }
+    return -1;
+}
+
+constexpr long Overlap = 8192; // the longest frame is below 8 KiB
+
+// Where MPEG frames start following each other within the first few megabytes after the
+// ID3v2 tags; -1 when they do not.
+long long mpegFramesNearStart(IOStream *s)
+{
+    long long at = 0;
+    for (;;) { // some files hold several ID3v2 tags one after another
+        s->seek(long(at));
+        const ByteVector head = s->readBlock(10);
+        if (head.size() < 10 || !head.startsWith("ID3"))
+            break;
+        at += 10 + ((long long)(head[6] & 0x7F) << 21 | (head[7] & 0x7F) << 14 | (head[8] & 0x7F) << 7 | (head[9] & 0x7F))
+              + ((head[5] & 0x10) ? 10 : 0);
+    }
+    // Most songs start with a frame: a small first read finds it and the next.
+    for (long long begin = at, Block = 4096; begin < at + FrameSearchBytes; begin += Block, Block = 65536) {
+        s->seek(long(begin));
+        const ByteVector data = s->readBlock(Block + Overlap);
+        const bool atEnd = long(data.size()) < Block + Overlap;
+        if (const long found = framePairIn(data, Block, atEnd); found >= 0)
+            return begin + found;
+        if (atEnd)
+            return -1;
+    }
+    return -1;
+}
+
+// The same within the last few megabytes before the tags at the end (ID3v1, APE): TagLib
+// searches back from there for the last frame, through all of a file whose end is zero bytes.
+bool mpegFramesNearEnd(IOStream *s)
+{
+    long long end = s->length();
+    s->seek(-128, IOStream::End);
+    if (end >= 128 && s->readBlock(3) == "TAG")
+        end -= 128;
+    if (end >= 32) {
+        s->seek(long(end - 32));
+        const ByteVector footer = s->readBlock(32);
+        if (footer.startsWith("APETAGEX"))
+            end -= footer.toUInt(12, false) + ((footer.toUInt(20, false) & 0x80000000u) ? 32 : 0);
+    }
+    constexpr long Block = 65536;
+    for (long long stop = end; stop > 0 && stop > end - FrameSearchBytes; stop -= Block) {
+        const long long begin = qMax(0LL, stop - Block);
+        s->seek(long(begin));
+        const ByteVector data = s->readBlock(ulong(qMin<long long>(end, stop + Overlap) - begin));
+        if (framePairIn(data, long(stop - begin), stop + Overlap >= end) >= 0)
+            return true;
+    }
+    return false;
+}
+
+// A first frame that holds a Xing, Info or VBRI header gives TagLib the length: it does not
+// search for the last frame.
+bool hasLengthHeader(IOStream *s, long long firstFrame)
+{
+    s->seek(long(firstFrame));
+    const ByteVector frame = s->readBlock(200);
+    return frame.find("Xing") > 0 || frame.find("Info") > 0 || frame.find("VBRI") > 0;
+}
+
+bool mpegFramesNear(IOStream *s)
+{
+    const long long first = mpegFramesNearStart(s);
+    return first >= 0 && (hasLengthHeader(s, first) || mpegFramesNearEnd(s));
+}
+
 File *byKind(IOStream *s, const QString &suffix)
 {
     ID3v2::FrameFactory *factory = ID3v2::FrameFactory::instance();
     if (suffix == QLatin1String("mp3"))
-        return new MPEG::File(s, factory, true, Style);
+        return mpegFramesNear(s) ? new MPEG::File(s, factory, true, Style) : nullptr;
     if (suffix == QLatin1String("wma"))
         return new ASF::File(s, true, Style);
     if (suffix == QLatin1String("wav"))
-        return new RIFF::WAV::File(s, true, Style);
+        return new WavSong(s, true, Style);
     if (suffix == QLatin1String("ape"))
-        return new APE::File(s, true, Style);
+        return APE::File::isSupported(s) ? new APE::File(s, true, Style) : nullptr;
     if (suffix == QLatin1String("ogg"))
-        return new Ogg::Vorbis::File(s, true, Style);
+        return Ogg::Vorbis::File::isSupported(s) ? new Ogg::Vorbis::File(s, true, Style) : nullptr;
     if (suffix == QLatin1String("flac"))
-        return new FLAC::File(s, factory, true, Style);
+        return FLAC::File::isSupported(s) ? new FLAC::File(s, factory, true, Style) : nullptr;
     if (suffix == QLatin1String("aiff") || suffix == QLatin1String("aif"))
-        return new RIFF::AIFF::File(s, true, Style);
+        return new AiffSong(s, true, Style);
     return nullptr;
 }
 
@@ -47,8 +171,8 @@ File *byKind(IOStream *s, const QString &suffix)
 File *byContent(IOStream *s)
 {
     ID3v2::FrameFactory *factory = ID3v2::FrameFactory::instance();
-    if (RIFF::WAV::File::isSupported(s)) return new RIFF::WAV::File(s, true, Style);
-    if (RIFF::AIFF::File::isSupported(s)) return new RIFF::AIFF::File(s, true, Style);
+    if (RIFF::WAV::File::isSupported(s)) return new WavSong(s, true, Style);
+    if (RIFF::AIFF::File::isSupported(s)) return new AiffSong(s, true, Style);
     if (FLAC::File::isSupported(s)) return new FLAC::File(s, factory, true, Style);
     if (Ogg::Vorbis::File::isSupported(s)) return new Ogg::Vorbis::File(s, true, Style);
     if (Ogg::FLAC::File::isSupported(s)) return new Ogg::FLAC::File(s, true, Style);
@@ -56,7 +180,7 @@ File *byContent(IOStream *s)
     if (ASF::File::isSupported(s)) return new ASF::File(s, true, Style);
     if (APE::File::isSupported(s)) return new APE::File(s, true, Style);
     if (MP4::File::isSupported(s)) return new MP4::File(s, true, Style);
-    if (MPEG::File::isSupported(s)) return new MPEG::File(s, factory, true, Style);
+    if (MPEG::File::isSupported(s) && mpegFramesNear(s)) return new MPEG::File(s, factory, true, Style);
     return nullptr;
 }
 
@@ -114,8 +238,11 @@ QList<Tag *> SongFile::tags(File *file)
 void SongFile::read(File *file, SongInfo *info)
 {
     for (Tag *tag : tags(file))
-        if (TagFields::read(tag, info))
-            break;
+        TagFields::readMissing(tag, info);
+    if (auto *wav = dynamic_cast<WavSong *>(file))
+        wav->readOtherInfo(info);
+    else if (auto *aiff = dynamic_cast<AiffSong *>(file))
+        aiff->readNative(info);
     if (const AudioProperties *p = file->audioProperties()) {
         info->bitRate = p->bitrate();
         info->sampleRate = p->sampleRate();
@@ -128,6 +255,8 @@ bool SongFile::save(File *file, const TagEdits &edits)
 {
     // The main tag of each kind is created when missing; the others are kept in step only
     // where the file already holds them.
+    if (auto *wav = dynamic_cast<WavSong *>(file))
+        wav->foldInfoLists();
     Tag *main = nullptr;
     bool id3v23 = true;
     if (auto *f = dynamic_cast<MPEG::File *>(file))
@@ -146,9 +275,7 @@ bool SongFile::save(File *file, const TagEdits &edits)
     if (main && !all.contains(main)) {
         // A new main tag starts with what the file showed, so the fields not edited stay.
         SongInfo shown;
-        for (Tag *tag : all)
-            if (TagFields::read(tag, &shown))
-                break;
+        read(file, &shown);
         TagFields::write(main, TagFields::allOf(shown), id3v23);
         all.prepend(main);
     }
@@ -161,7 +288,9 @@ bool SongFile::save(File *file, const TagEdits &edits)
         return f->save(MPEG::File::AllTags, File::StripNone, ID3v2::v3, File::DoNotDuplicate);
     if (auto *f = dynamic_cast<RIFF::WAV::File *>(file))
         return f->save(RIFF::WAV::File::AllTags, File::StripNone, ID3v2::v3);
-    if (auto *f = dynamic_cast<RIFF::AIFF::File *>(file))
+    if (auto *f = dynamic_cast<AiffSong *>(file)) {
+        f->dropEditedNative(edits);
         return f->save(ID3v2::v3);
+    }
     return file->save();
 }

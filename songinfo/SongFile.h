@@ -16,7 +16,7 @@ public:
     static std::unique_ptr<TagLib::File> open(TagLib::IOStream *stream, const QString &suffix);
     // The tags the file holds, the one read first at the front.
     static QList<TagLib::Tag *> tags(TagLib::File *file);
-    // Reads the texts of the first tag that holds any, and the stream figures.
+    // Reads each text from the first tag that holds it, and the stream figures.
     static void read(TagLib::File *file, SongInfo *info);
     // Writes the edits into every tag the file holds (creating its main Unicode tag) and saves.
     static bool save(TagLib::File *file, const TagEdits &edits);

@@ -92,3 +92,8 @@ bool SongInfoEditor::save()
     }
     return true;
 }
+
+QString SongInfoEditor::saveError() const
+{
+    return m_tags.lastSaveError().text();
+}

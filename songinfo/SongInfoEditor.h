@@ -30,6 +30,8 @@ public:
     // file took them, the row takes title, artist, album and year. False when the file could not
     // be written: then the row keeps its texts.
     bool save();
+    // Why the last save failed, as the message tells it.
+    QString saveError() const;
 
     SongInfoTexts &texts() { return m_texts; }
     const SongInfoTexts &texts() const { return m_texts; }

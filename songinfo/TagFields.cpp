@@ -23,6 +23,35 @@ QString frameText(const TagLib::ID3v2::Tag *tag, const char *id)
     return frames.isEmpty() ? QString() : q(frames.front()->toString());
 }
 
+// iTunes, MusicMatch and others keep program data in comments named for it (iTunNORM holds
+// volume figures, iTunSMPB gapless figures); such a comment is not the user's.
+bool isProgramData(const String &description)
+{
+    static const char *const owners[] = {"ITUN", "MUSICMATCH", "SONGS-DB", "CDDB", "MEDIAJUKEBOX", "ID3V2 MISC"};
+    const QString name = q(description).trimmed().toUpper();
+    for (const char *owner : owners)
+        if (name.startsWith(QLatin1String(owner)))
+            return true;
+    return false;
+}
+
+// The comment frame that holds the user's comment: one without a description, else the first
+// that is not program data.
+TagLib::ID3v2::CommentsFrame *userCommentFrame(const TagLib::ID3v2::Tag *tag)
+{
+    TagLib::ID3v2::CommentsFrame *named = nullptr;
+    for (TagLib::ID3v2::Frame *frame : tag->frameListMap()["COMM"]) {
+        auto *comment = dynamic_cast<TagLib::ID3v2::CommentsFrame *>(frame);
+        if (!comment)
+            continue;
+        if (comment->description().isEmpty())
+            return comment;
+        if (!named && !isProgramData(comment->description()))
+            named = comment;
+    }
+    return named;
+}
+
 // ffmpeg and some taggers keep the comment in a user text frame named "comment".
 QString userComment(const TagLib::ID3v2::Tag *tag)
 {
@@ -48,6 +77,47 @@ QString asfText(const TagLib::ASF::Tag *tag, const char *name)
     return {};
 }
 
+// The names under which an ASF file may hold each field besides the one TagLib shows, the
+// standard one first: ffmpeg writes lower-case copies and a second Author, and FFmpeg and
+// other players read them. Compared without regard to case.
+struct AsfNames
+{
+    const char *names[3];
+};
+constexpr AsfNames AsfTitle{{"title"}}, AsfArtist{{"Author", "artist"}}, AsfAlbum{{"WM/AlbumTitle", "album"}},
+    AsfYear{{"WM/Year", "date", "year"}}, AsfTrack{{"WM/TrackNumber", "track", "WM/Track"}},
+    AsfComment{{"Description", "comment"}};
+
+bool isOneOf(const String &name, const AsfNames &names)
+{
+    for (const char *n : names.names)
+        if (n && name.upper() == String(n).upper())
+            return true;
+    return false;
+}
+
+// The first text under one of the names; WM/Track counts from zero and is only removed.
+QString asfText(const TagLib::ASF::Tag *tag, const AsfNames &names)
+{
+    for (const char *n : names.names)
+        if (n && QLatin1String(n) != QLatin1String("WM/Track"))
+            for (const auto &[name, list] : tag->attributeListMap())
+                if (name.upper() == String(n).upper())
+                    if (const QString text = asfText(tag, name.toCString()); !text.isEmpty())
+                        return text;
+    return {};
+}
+
+void removeAsf(TagLib::ASF::Tag *tag, const AsfNames &names)
+{
+    TagLib::StringList stale;
+    for (const auto &[name, list] : tag->attributeListMap())
+        if (isOneOf(name, names))
+            stale.append(name);
+    for (const String &name : stale)
+        tag->removeItem(name);
+}
+
 void setId3v2Text(TagLib::ID3v2::Tag *tag, const char *id, const QString &text)
 {
     tag->removeFrames(id);
@@ -60,13 +130,10 @@ void setId3v2Text(TagLib::ID3v2::Tag *tag, const char *id, const QString &text)
 
 void setId3v2Comment(TagLib::ID3v2::Tag *tag, const QString &text)
 {
-    // Comments with a description belong to other programs; a stale "comment" user frame would
-    // contradict the new one.
-    for (TagLib::ID3v2::Frame *frame : TagLib::ID3v2::FrameList(tag->frameListMap()["COMM"])) {
-        auto *comment = dynamic_cast<TagLib::ID3v2::CommentsFrame *>(frame);
-        if (comment && comment->description().isEmpty())
-            tag->removeFrame(frame);
-    }
+    // Every frame read as the comment goes; other programs' comments stay. A stale "comment"
+    // user frame would contradict the new one.
+    while (TagLib::ID3v2::CommentsFrame *comment = userCommentFrame(tag))
+        tag->removeFrame(comment);
     for (TagLib::ID3v2::Frame *frame : TagLib::ID3v2::FrameList(tag->frameListMap()["TXXX"])) {
         auto *user = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame *>(frame);
         if (user && user->description().upper() == "COMMENT")
@@ -126,13 +193,24 @@ void setXiph(TagLib::Ogg::XiphComment *tag, const char *key, const std::optional
         tag->addField(key, t(*text));
 }
 
-void setAsf(TagLib::ASF::Tag *tag, const char *name, const std::optional<QString> &text)
+// Every copy of the field goes; the standard one takes the new text.
+void setAsf(TagLib::ASF::Tag *tag, const AsfNames &names, const std::optional<QString> &text)
 {
     if (!text)
         return;
-    tag->removeItem(name);
+    removeAsf(tag, names);
     if (!text->isEmpty())
-        tag->setAttribute(name, TagLib::ASF::Attribute(t(*text)));
+        tag->setAttribute(names.names[0], TagLib::ASF::Attribute(t(*text)));
+}
+
+// Title, artist and comment stand in the content description, which TagLib shows.
+void setAsfShown(TagLib::ASF::Tag *tag, void (TagLib::ASF::Tag::*set)(const String &), const AsfNames &copies,
+                 const std::optional<QString> &text)
+{
+    if (!text)
+        return;
+    removeAsf(tag, copies);
+    (tag->*set)(t(*text));
 }
 
 void setInfo(TagLib::RIFF::Info::Tag *tag, const char *id, const std::optional<QString> &text)
@@ -152,6 +230,8 @@ bool TagFields::read(const TagLib::Tag *tag, SongInfo *info)
     info->album = q(tag->album());
     info->comment = q(tag->comment());
     if (auto *id3v2 = dynamic_cast<const TagLib::ID3v2::Tag *>(tag)) {
+        const TagLib::ID3v2::CommentsFrame *comment = userCommentFrame(id3v2);
+        info->comment = comment ? q(comment->toString()) : QString();
         info->year = frameText(id3v2, "TDRC");
         info->track = frameText(id3v2, "TRCK");
         if (info->comment.isEmpty())
@@ -167,8 +247,12 @@ bool TagFields::read(const TagLib::Tag *tag, SongInfo *info)
         info->year = year == fields.end() || year->second.isEmpty() ? QString() : q(year->second.front());
         info->track = track == fields.end() || track->second.isEmpty() ? QString() : q(track->second.front());
     } else if (auto *asf = dynamic_cast<const TagLib::ASF::Tag *>(tag)) {
-        info->year = asfText(asf, "WM/Year");
-        info->track = asfText(asf, "WM/TrackNumber");
+        for (auto [field, names] : {std::pair{&info->title, &AsfTitle}, {&info->artist, &AsfArtist},
+                                    {&info->album, &AsfAlbum}, {&info->comment, &AsfComment}})
+            if (field->isEmpty())
+                *field = asfText(asf, *names);
+        info->year = asfText(asf, AsfYear);
+        info->track = asfText(asf, AsfTrack);
     } else if (auto *riff = dynamic_cast<const TagLib::RIFF::Info::Tag *>(tag)) {
         info->year = q(riff->fieldText("ICRD"));
         info->track = q(riff->fieldText("IPRT"));
@@ -180,6 +264,18 @@ bool TagFields::read(const TagLib::Tag *tag, SongInfo *info)
     }
     return !(info->title.isEmpty() && info->artist.isEmpty() && info->album.isEmpty()
              && info->year.isEmpty() && info->track.isEmpty() && info->comment.isEmpty());
+}
+
+void TagFields::readMissing(const TagLib::Tag *tag, SongInfo *info)
+{
+    SongInfo one;
+    if (!read(tag, &one))
+        return;
+    for (auto [into, from] : {std::pair{&info->title, &one.title}, {&info->artist, &one.artist},
+                              {&info->album, &one.album}, {&info->year, &one.year},
+                              {&info->track, &one.track}, {&info->comment, &one.comment}})
+        if (into->isEmpty())
+            *into = *from;
 }
 
 void TagFields::write(TagLib::Tag *tag, const TagEdits &e, bool id3v23)
@@ -205,12 +301,12 @@ void TagFields::write(TagLib::Tag *tag, const TagEdits &e, bool id3v23)
             xiph->removeFields("DESCRIPTION"); // read before COMMENT, so it would hide the new text
         setXiph(xiph, "COMMENT", e.comment);
     } else if (auto *asf = dynamic_cast<TagLib::ASF::Tag *>(tag)) {
-        if (e.title) asf->setTitle(t(*e.title));
-        if (e.artist) asf->setArtist(t(*e.artist));
-        if (e.comment) asf->setComment(t(*e.comment));
-        setAsf(asf, "WM/AlbumTitle", e.album);
-        setAsf(asf, "WM/Year", e.year);
-        setAsf(asf, "WM/TrackNumber", e.track);
+        setAsfShown(asf, &TagLib::ASF::Tag::setTitle, AsfTitle, e.title);
+        setAsfShown(asf, &TagLib::ASF::Tag::setArtist, AsfArtist, e.artist);
+        setAsfShown(asf, &TagLib::ASF::Tag::setComment, AsfComment, e.comment);
+        setAsf(asf, AsfAlbum, e.album);
+        setAsf(asf, AsfYear, e.year);
+        setAsf(asf, AsfTrack, e.track);
     } else if (auto *riff = dynamic_cast<TagLib::RIFF::Info::Tag *>(tag)) {
         setInfo(riff, "INAM", e.title);
         setInfo(riff, "IART", e.artist);

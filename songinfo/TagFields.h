@@ -11,6 +11,9 @@ class TagFields
 public:
     // Fills the six texts of info; true when any of them is not empty.
     static bool read(const TagLib::Tag *tag, SongInfo *info);
+    // Fills only the texts of info that are still empty: for reading several tags, the first
+    // that holds a field giving it.
+    static void readMissing(const TagLib::Tag *tag, SongInfo *info);
     // Writes in each kind's Unicode form: ID3v2 frames as UTF-16 (for ID3v2.3 when id3v23),
     // ID3v1 in GB18030 cut to its field widths.
     static void write(TagLib::Tag *tag, const TagEdits &edits, bool id3v23);

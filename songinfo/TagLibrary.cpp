@@ -1,19 +1,25 @@
 #include "TagLibrary.h"
 #include "AdtsSong.h"
-#include "SafeReplace.h"
+#include "ReadStream.h"
 #include "SongFile.h"
 #include "TagText.h"
+#include "platform/SafeFile.h"
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <taglib/tfile.h>
 #include <taglib/tfilestream.h>
 
 struct TagLibrary::Private
 {
     bool started = false;
+    QString currentPath;
     SongInfo current;
     TagEdits edits;
+    TagSaveError lastError;
 };
 
 TagLibrary::TagLibrary() : d(std::make_unique<Private>()) {}
@@ -38,6 +44,7 @@ bool TagLibrary::isStarted() const { return d->started; }
 
 void TagLibrary::OpenMusicFile(const QString &path)
 {
+    d->currentPath = path;
     d->current = readInfo(path);
     d->edits = {};
 }
@@ -60,16 +67,35 @@ void TagLibrary::SetMusic_Track(const QString &text) { d->edits.track = text; }
 void TagLibrary::SetMusic_Year(const QString &text) { d->edits.year = text; }
 void TagLibrary::SetMusic_Comment(const QString &text) { d->edits.comment = text; }
 
-bool TagLibrary::SaveMusicFile(const QString &path) { return writeTags(path, d->edits); }
+bool TagLibrary::SaveMusicFile(const QString &path)
+{
+    // The editor passes every value it shows; one that is what the file gave is no edit, and
+    // writing it could clear or cut a copy the user never saw (an ID3v1 artist behind a newer
+    // tag without one).
+    TagEdits edits = d->edits;
+    if (path == d->currentPath) {
+        const SongInfo &c = d->current;
+        const std::pair<std::optional<QString> *, const QString *> fields[] = {
+            {&edits.title, &c.title}, {&edits.artist, &c.artist}, {&edits.album, &c.album},
+            {&edits.year, &c.year},   {&edits.track, &c.track},   {&edits.comment, &c.comment}};
+        for (const auto &[edit, read] : fields)
+            if (*edit && **edit == *read)
+                edit->reset();
+    }
+    return writeTags(path, edits, &d->lastError);
+}
+
+TagSaveError TagLibrary::lastSaveError() const { return d->lastError; }
 
 namespace {
 
 QString kindOf(const QString &path) { return QFileInfo(path).suffix().toLower(); }
 
 // TagLib cannot open raw ADTS; a file named .aac that holds anything else goes to TagLib.
-bool holdsAdts(TagLib::IOStream *stream, const QString &kind)
+// Where its frames start, or -1.
+long long adtsStart(TagLib::IOStream *stream, const QString &kind)
 {
-    return kind == QLatin1String("aac") && stream->isOpen() && AdtsSong::audioStart(stream) >= 0;
+    return kind == QLatin1String("aac") && stream->isOpen() ? AdtsSong::audioStart(stream) : -1;
 }
 
 // The saved song must still be the same song: same stream, still readable.
@@ -85,16 +111,13 @@ SongInfo TagLibrary::readInfo(const QString &path)
 {
     TagText::installHandlers();
     SongInfo info;
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st;
-    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return info; // a folder or a pipe named like a song would block or fail the readers
-    TagLib::FileStream stream(name.constData(), true);
+    // A folder or a pipe named like a song would block or fail the readers.
+    ReadStream stream(QFile::encodeName(path));
     if (!stream.isOpen())
         return info;
     const QString kind = kindOf(path);
-    if (holdsAdts(&stream, kind))
-        AdtsSong::read(&stream, &info);
+    if (const long long start = adtsStart(&stream, kind); start >= 0)
+        AdtsSong::read(&stream, start, &info);
     else if (const std::unique_ptr<TagLib::File> file = SongFile::open(&stream, kind))
         SongFile::read(file.get(), &info);
     // Tags without a stream that plays are what is left of a damaged file, not a song; a damaged
@@ -106,24 +129,91 @@ SongInfo TagLibrary::readInfo(const QString &path)
     return info;
 }
 
-bool TagLibrary::writeTags(const QString &path, const TagEdits &edits)
+namespace {
+
+bool copyInto(const QByteArray &source, SafeFile &out)
 {
+    const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(in, chunk.data(), size_t(chunk.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            out.fail(errno);
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (!(ok = out.write(chunk.constData(), n)))
+            break;
+    }
+    ::close(in);
+    return ok;
+}
+
+// TagLib does not check its writes; room reserved beyond the copy's end lets a grown tag be
+// written in full, and a disk too full for that refuses the save before TagLib starts.
+bool reserveRoom(SafeFile &out, off_t size)
+{
+    constexpr off_t TagRoom = 1 << 20;
+    if (::fallocate(out.fd(), FALLOC_FL_KEEP_SIZE, 0, size + TagRoom) == 0 || (errno != ENOSPC && errno != EDQUOT))
+        return true; // a file system without reservations is written as before
+    out.fail(errno);
+    return false;
+}
+
+// Why a song that reads as a song cannot be replaced, before anything is written.
+TagSaveError refusal(const QByteArray &name)
+{
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0)
+        return TagSaveError::NotASong;
+    if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))
+        return TagSaveError::ReadOnlyFile; // even for root, whom access() lets write
+    if (::access(name.constData(), W_OK) != 0)
+        return errno == EROFS ? TagSaveError(TagSaveError::ReadOnlyDisk, EROFS) : TagSaveError(TagSaveError::ReadOnlyFile);
+    return TagSaveError::None;
+}
+
+} // namespace
+
+bool TagLibrary::writeTags(const QString &path, const TagEdits &edits, TagSaveError *error)
+{
+    TagSaveError ignored;
+    TagSaveError &result = error ? *error : ignored;
     TagText::installHandlers();
     const SongInfo before = readInfo(path);
     if (before.sampleRate <= 0)
-        return false; // nothing there that is known to be a song
+        return result = TagSaveError::NotASong, false; // nothing there that is known to be a song
+    const QByteArray name = QFile::encodeName(path);
+    if ((result = refusal(name)).cause() != TagSaveError::None)
+        return false;
+    struct stat st;
+    const bool linked = ::stat(name.constData(), &st) == 0 && st.st_nlink > 1;
     const QString kind = kindOf(path);
-    TagLib::FileStream probe(QFile::encodeName(path).constData(), true);
-    const bool adts = holdsAdts(&probe, kind);
-    return SafeReplace::replace(path, [&](const QString &temp) {
-        bool written = false;
+    ReadStream probe(name);
+    const bool adts = adtsStart(&probe, kind) >= 0;
+
+    SafeFile out(path);
+    bool written = false;
+    if (out.open()) {
         if (adts) {
-            written = AdtsSong::write(path, temp, edits);
-        } else if (SafeReplace::copyFile(path, temp)) {
-            TagLib::FileStream stream(QFile::encodeName(temp).constData(), false);
+            written = AdtsSong::write(path, out, edits);
+        } else if (copyInto(name, out) && reserveRoom(out, st.st_size)) {
+            TagLib::FileStream stream(QFile::encodeName(out.temporaryPath()).constData(), false);
             const std::unique_ptr<TagLib::File> file = stream.isOpen() ? SongFile::open(&stream, kind) : nullptr;
             written = file && !file->readOnly() && SongFile::save(file.get(), edits);
         }
-        return written && sameSong(before, readInfo(temp));
-    });
+    }
+    // The saved song must still be the same song: same stream, still readable.
+    const bool checked = written && sameSong(before, readInfo(out.temporaryPath()));
+    // Several names share the file: replacing it would leave the others with the old one.
+    if (checked && (linked ? out.commitInPlace() : out.commit()))
+        return result = TagSaveError::None, true;
+    result = out.error() ? TagSaveError::fromErrno(out.error()) : TagSaveError(TagSaveError::Other);
+    return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "SongInfo.h"
 #include "TagEdits.h"
+#include "TagSaveError.h"
 #include <QString>
 #include <memory>
 
@@ -37,13 +38,16 @@ public:
     void SetMusic_Comment(const QString &text);
 
     // Writes the values recorded since the last open into the file; false when it could not be
-    // written, and then the file is as it was.
+    // written, and then the file is as it was. Into the song last opened, a value equal to what
+    // was read is left as the file holds it.
     bool SaveMusicFile(const QString &path);
+    // Why the last SaveMusicFile failed.
+    TagSaveError lastSaveError() const;
 
     // State-free and safe from any thread: what OpenMusicFile reads, and what SaveMusicFile
     // writes (only the fields set in edits).
     static SongInfo readInfo(const QString &path);
-    static bool writeTags(const QString &path, const TagEdits &edits);
+    static bool writeTags(const QString &path, const TagEdits &edits, TagSaveError *error = nullptr);
 
     ~TagLibrary();
 

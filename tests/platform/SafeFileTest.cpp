@@ -160,3 +160,41 @@ TEST_F(SafeFileTest, ACommitFlushedElsewhereRenamesOnlyAFileWrittenWithoutFault)
 }
 
 } // namespace
+
+TEST_F(SafeFileTest, InPlaceCommitKeepsEveryNameOfTheFile)
+{
+    for (const QByteArray &content : {QByteArray("new"), QByteArray(3 << 20, 'n')}) { // shorter, longer
+        put("a.mp3", "0123456789");
+        QFile::remove(path("b.mp3"));
+        ASSERT_EQ(::link(QFile::encodeName(path("a.mp3")).constData(), QFile::encodeName(path("b.mp3")).constData()), 0);
+        struct stat before {}, after {};
+        ::stat(QFile::encodeName(path("a.mp3")).constData(), &before);
+        SafeFile f(path("a.mp3"));
+        ASSERT_TRUE(f.open());
+        ASSERT_TRUE(f.write(content));
+        ASSERT_TRUE(f.commitInPlace());
+        ::stat(QFile::encodeName(path("a.mp3")).constData(), &after);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(get("b.mp3"), content);
+        EXPECT_EQ(entries(), (QStringList{"a.mp3", "b.mp3"}));
+    }
+}
+
+TEST_F(SafeFileTest, InPlaceCommitOnAFullDiskFailsBeforeTheOldBytesChange)
+{
+    const QString folder = dir.path();
+    const int status = runOnPrivateDisk(folder, "2700k", [&] {
+        const QByteArray old(1 << 20, 'o');
+        put("a.mp3", old);
+        SafeFile f(path("a.mp3"));
+        // The temporary copy fits; the old file cannot grow to the new size beside it.
+        if (!f.open() || !f.write(QByteArray(3 << 19, 'n')))
+            return 2;
+        if (f.commitInPlace() || f.error() != ENOSPC)
+            return 3;
+        return get("a.mp3") == old ? 0 : 4;
+    });
+    if (status == PrivateDiskUnavailable)
+        GTEST_SKIP() << "no private disk here";
+    EXPECT_EQ(status, 0);
+}

@@ -202,6 +202,8 @@ TEST_F(Form2Test, AFileThatTakesNoTagsIsReportedAndTheRowKeepsItsTexts)
     f.BtnSave_Click();
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_EQ(dialogs.messages[0].icon, QMessageBox::Warning);
+    // The cause is the file, not a read-only flag.
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("无法保存对歌曲文件的修改,文件不存在或不是可以读取的歌曲。"));
     EXPECT_EQ(local.cell(0, LMusicName), QStringLiteral("旧标题"));
     QFile back(fake);
     ASSERT_TRUE(back.open(QIODevice::ReadOnly));
@@ -277,4 +279,18 @@ TEST_F(Form2Test, EveryCaptionIsShownWhole)
     expectTextsFit(f, QStringLiteral("Form2.png"));
     // The longest format text fits its box.
     EXPECT_LE(f.TextCode()->fontMetrics().horizontalAdvance(f.TextCode()->text()), f.TextCode()->width() - 4);
+}
+
+TEST_F(Form2Test, AReadOnlySongIsReportedAsReadOnly)
+{
+    const QString song = copy(QStringLiteral("song.mp3"), QStringLiteral("只读.mp3"));
+    QFile::setPermissions(song, QFile::ReadOwner | QFile::ReadGroup);
+    local.appendRows({rowFor(song, QStringLiteral("MP3"), LocalCount)});
+    ScriptedDialogs dialogs;
+    Form2 f(TagLibrary::instance());
+    f.fill(local, 0, true);
+    f.Txtinfo(0)->setText(QStringLiteral("不会写入"));
+    f.BtnSave_Click();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("无法保存对歌曲文件的修改,请确认其未被设置为只读或文件未被使用。"));
 }

@@ -1,7 +1,9 @@
 #include "SongFixtures.h"
 #include "common/TestPaths.h"
+#include "songinfo/TagLibrary.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -77,6 +79,31 @@ long long decodedSamples(const QString &path)
     return samples;
 }
 
+bool runFfmpeg(const QStringList &arguments)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-loglevel", "error", "-y"} + arguments);
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+QMultiMap<QString, QString> ffmpegTags(const QString &path)
+{
+    QMultiMap<QString, QString> tags;
+    AVFormatContext *format = nullptr;
+    if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) != 0)
+        return tags;
+    const auto take = [&](const AVDictionary *dict) {
+        const AVDictionaryEntry *e = nullptr;
+        while ((e = av_dict_get(dict, "", e, AV_DICT_IGNORE_SUFFIX)))
+            tags.insert(QString::fromUtf8(e->key).toLower(), QString::fromUtf8(e->value));
+    };
+    take(format->metadata);
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        take(format->streams[i]->metadata);
+    avformat_close_input(&format);
+    return tags;
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
@@ -88,4 +115,10 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(bytes);
+}
+
+void SongFolderTest::SetUp()
+{
+    TagLibrary::instance().DllEnterPoint(1);
+    ASSERT_TRUE(dir.isValid());
 }

@@ -1,7 +1,9 @@
 #pragma once
 #include "songinfo/SongInfo.h"
+#include <QMultiMap>
 #include <QString>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <vector>
 
@@ -20,8 +22,21 @@ QString copyFixture(const QTemporaryDir &dir, const QString &fixture, const QStr
 // Number of audio samples (per channel) that FFmpeg decodes from the file; -1 when it cannot.
 long long decodedSamples(const QString &path);
 
+// Runs ffmpeg with the arguments (after -nostdin -y); true when it made its output.
+bool runFfmpeg(const QStringList &arguments);
+// The texts FFmpeg reads from the file, each key in lower case with all its values.
+QMultiMap<QString, QString> ffmpegTags(const QString &path);
+
 QByteArray fileBytes(const QString &path);
 void writeBytes(const QString &path, const QByteArray &bytes);
 
 // Test names and failure messages show the file, not the bytes of the record.
 inline void PrintTo(const SongFixture &fixture, std::ostream *os) { *os << fixture.file; }
+
+// A test with the tag library started and an empty temporary folder.
+class SongFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    QTemporaryDir dir;
+};
