@@ -1,11 +1,15 @@
 #include "device/UnlockDrive.h"
 #include "platform/OpenFiles.h"
+#include "playback/AudioEngine.h"
 
 bool UnlockDrive(const QString &driveText)
 {
     // The first root holds everything; it is never a drive to take away.
     if (driveText.isEmpty() || driveText == QLatin1String("/"))
         return true;
+    // The preview's decoder threads read their songs through descriptors of their own; a
+    // song on this drive is stopped first instead of having its file taken away mid-read.
+    AudioEngine::instance().freeStreamsInside(driveText);
     bool result = true;
     for (const OpenFiles::Descriptor &d : OpenFiles::list()) {
         if (!d.target.startsWith(QLatin1Char('/')) || !OpenFiles::liesInside(d.target, driveText))
