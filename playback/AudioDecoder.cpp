@@ -7,35 +7,84 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/log.h>
+#include <libavutil/mathematics.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstring>
+#include <numeric>
 
 namespace {
 
-// Headers that only guess the length from the bit rate (raw ADTS, some MP3s): count the
-// packets instead, which reads the file without decoding it.
-int64_t countedFrames(const QByteArray &name, int streamIndex)
+// What a song can have; a header beyond these is damaged and would make the resampler
+// build gigantic tables.
+constexpr int MaxRate = 768000;
+constexpr int MaxChannels = 8;
+
+// Lossy decoders give exact samples only some frames after a seek (overlapping transforms,
+// the MP3 bit reservoir): this much of the source is decoded and dropped first.
+constexpr int64_t LossyPreroll = 16384;
+// The resampler's filter reaches this far back; its first outputs after a restart differ.
+constexpr int64_t FilterPreroll = 256;
+// Forward jumps this short are decoded through.
+constexpr int64_t DecodeThrough = AudioDecoder::Rate / 4;
+// AAC fills some bands with noise from one generator that runs through the whole song, so
+// only decoding through repeats those samples exactly; it is done where it is quick.
+constexpr int64_t NoiseReach = 3 * AudioDecoder::Rate;
+// One seek point for this much packet time (seconds): fine enough, and FFmpeg's index of a
+// long file stays far below the size at which it starts thinning it out.
+constexpr double SeekPointSpacing = 0.25;
+
+bool formIsPlayable(int rate, int channels)
+{
+    return rate >= 1 && rate <= MaxRate && channels >= 1 && channels <= MaxChannels;
+}
+
+// A named pipe or a device would block the opener forever; only plain files are songs.
+bool isRegularFile(const QByteArray &name)
+{
+    struct stat st;
+    return ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+AVFormatContext *openInput(const QByteArray &name)
 {
     AVFormatContext *format = nullptr;
-    if (avformat_open_input(&format, name.constData(), nullptr, nullptr) != 0)
-        return 0;
-    int64_t total = 0;
-    if (avformat_find_stream_info(format, nullptr) >= 0 && streamIndex < int(format->nb_streams)) {
-        const AVRational tb = format->streams[streamIndex]->time_base;
-        AVPacket *packet = av_packet_alloc();
-        while (av_read_frame(format, packet) >= 0) {
-            if (packet->stream_index == streamIndex && packet->duration > 0)
-                total += packet->duration;
-            av_packet_unref(packet);
-        }
-        av_packet_free(&packet);
-        total = av_rescale_q(total, tb, AVRational{1, AudioDecoder::Rate});
+    if (!isRegularFile(name) || avformat_open_input(&format, name.constData(), nullptr, nullptr) != 0)
+        return nullptr;
+    return format;
+}
+
+bool isLossless(AVCodecID id)
+{
+    switch (id) {
+    case AV_CODEC_ID_FLAC:
+    case AV_CODEC_ID_APE:
+    case AV_CODEC_ID_ALAC:
+    case AV_CODEC_ID_WAVPACK:
+    case AV_CODEC_ID_TTA:
+        return true;
+    default: {
+        const AVCodecDescriptor *d = avcodec_descriptor_get(id);
+        return d && (d->props & AV_CODEC_PROP_LOSSLESS) && !(d->props & AV_CODEC_PROP_LOSSY);
     }
-    avformat_close_input(&format);
-    return total;
+    }
+}
+
+// Raw frame streams, whose only seek is FFmpeg's index of packets already read.
+bool isRawFrameStream(const AVFormatContext *format)
+{
+    const char *name = format->iformat->name;
+    return std::strcmp(name, "mp3") == 0 || std::strcmp(name, "aac") == 0;
+}
+
+int64_t framePts(const AVFrame *frame)
+{
+    return frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp;
 }
 
 } // namespace
@@ -47,7 +96,11 @@ AudioDecoder::~AudioDecoder()
 
 void AudioDecoder::close()
 {
+    stopScan();
+    m_seekPoints.clear();
+    m_countLength = false;
     swr_free(&m_swr);
+    m_form = {};
     avcodec_free_context(&m_codec);
     avformat_close_input(&m_format);
     av_packet_free(&m_packet);
@@ -55,6 +108,7 @@ void AudioDecoder::close()
     m_stream = -1;
     m_flushing = false;
     m_ended = false;
+    m_haveBase = false;
     m_position = 0;
     m_pending.clear();
     m_pendingStart = 0;
@@ -73,64 +127,168 @@ bool AudioDecoder::open(const QString &path)
     }
     const AVStream *stream = m_format->streams[m_stream];
     m_length = 0;
-    if (m_format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
-        m_length = countedFrames(QFile::encodeName(path), m_stream);
-    if (m_length <= 0 && stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
         m_length = av_rescale_q(stream->duration, stream->time_base, AVRational{1, Rate});
     if (m_length <= 0 && m_format->duration > 0)
         m_length = av_rescale(m_format->duration, Rate, AV_TIME_BASE);
+    // A length guessed from the bit rate is counted exactly later, on the decoder's thread.
+    m_countLength = m_format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+    if (m_countLength || isRawFrameStream(m_format))
+        startScan();
     return true;
 }
 
 bool AudioDecoder::openCodec()
 {
     const QByteArray name = QFile::encodeName(m_path);
-    if (avformat_open_input(&m_format, name.constData(), nullptr, nullptr) != 0)
-        return false;
-    if (avformat_find_stream_info(m_format, nullptr) < 0)
+    m_format = openInput(name);
+    if (!m_format || avformat_find_stream_info(m_format, nullptr) < 0)
         return false;
     const AVCodec *decoder = nullptr;
     m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (m_stream < 0 || !decoder)
         return false;
+    const AVCodecParameters *par = m_format->streams[m_stream]->codecpar;
+    if (!formIsPlayable(par->sample_rate, par->ch_layout.nb_channels))
+        return false;
     for (unsigned i = 0; i < m_format->nb_streams; ++i)
         if (int(i) != m_stream)
             m_format->streams[i]->discard = AVDISCARD_ALL;
     m_codec = avcodec_alloc_context3(decoder);
-    if (!m_codec || avcodec_parameters_to_context(m_codec, m_format->streams[m_stream]->codecpar) < 0)
+    if (!m_codec || avcodec_parameters_to_context(m_codec, par) < 0)
         return false;
+    m_codec->pkt_timebase = m_format->streams[m_stream]->time_base;
     if (avcodec_open2(m_codec, decoder, nullptr) < 0) {
         avcodec_free_context(&m_codec);
         return false;
     }
-    if (m_codec->sample_rate <= 0)
+    if (!formIsPlayable(m_codec->sample_rate, m_codec->ch_layout.nb_channels)) {
+        avcodec_free_context(&m_codec);
         return false;
-    AVChannelLayout inLayout{};
-    if (m_codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || m_codec->ch_layout.nb_channels <= 0)
-        av_channel_layout_default(&inLayout, std::max(1, m_codec->ch_layout.nb_channels));
-    else
-        av_channel_layout_copy(&inLayout, &m_codec->ch_layout);
-    AVChannelLayout outLayout = AV_CHANNEL_LAYOUT_STEREO;
-    const int made = swr_alloc_set_opts2(&m_swr, &outLayout, AV_SAMPLE_FMT_S16, Rate, &inLayout,
-                                         m_codec->sample_fmt, m_codec->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&inLayout);
-    if (made < 0 || swr_init(m_swr) < 0)
-        return false;
+    }
+    m_sourceRate = m_codec->sample_rate;
+    m_lossless = isLossless(m_codec->codec_id);
+    for (const SeekPoint &p : m_seekPoints)
+        av_add_index_entry(m_format->streams[m_stream], p.pos, p.dts, 0, 0, AVINDEX_KEYFRAME);
     m_packet = av_packet_alloc();
     m_frame = av_frame_alloc();
     return m_packet && m_frame;
 }
 
-bool AudioDecoder::convert(const AVFrame *frame)
+void AudioDecoder::startScan()
 {
-    const int room = swr_get_out_samples(m_swr, frame ? frame->nb_samples : 0);
+    m_scan = openInput(QFile::encodeName(m_path));
+    m_scanPacket = av_packet_alloc();
+    if (!m_scan || !m_scanPacket || avformat_find_stream_info(m_scan, nullptr) < 0
+        || m_stream >= int(m_scan->nb_streams)) {
+        stopScan();
+        return;
+    }
+    for (unsigned i = 0; i < m_scan->nb_streams; ++i)
+        if (int(i) != m_stream)
+            m_scan->streams[i]->discard = AVDISCARD_ALL;
+    m_scanned = 0;
+    m_scannedDts = INT64_MIN;
+}
+
+void AudioDecoder::stopScan()
+{
+    avformat_close_input(&m_scan);
+    av_packet_free(&m_scanPacket);
+}
+
+bool AudioDecoder::scanStep(int packets)
+{
+    if (!m_scan)
+        return false;
+    const AVRational tb = m_scan->streams[m_stream]->time_base;
+    const int64_t spacing = std::max<int64_t>(1, int64_t(SeekPointSpacing * tb.den / std::max(1, tb.num)));
+    const bool index = isRawFrameStream(m_scan);
+    for (int i = 0; i < packets; ++i) {
+        if (av_read_frame(m_scan, m_scanPacket) < 0) {
+            if (m_countLength && m_scanned > 0)
+                m_length = av_rescale_q(m_scanned, tb, AVRational{1, Rate});
+            stopScan();
+            return false;
+        }
+        const AVPacket *p = m_scanPacket;
+        if (p->stream_index == m_stream) {
+            if (p->duration > 0)
+                m_scanned += p->duration;
+            if (index && p->pos >= 0 && p->dts != AV_NOPTS_VALUE && (p->flags & AV_PKT_FLAG_KEY)
+                && (m_seekPoints.empty() || p->dts >= m_seekPoints.back().dts + spacing)) {
+                m_seekPoints.push_back({p->pos, p->dts});
+                av_add_index_entry(m_format->streams[m_stream], p->pos, p->dts, 0, 0, AVINDEX_KEYFRAME);
+            }
+            if (p->dts != AV_NOPTS_VALUE)
+                m_scannedDts = p->dts;
+        }
+        av_packet_unref(m_scanPacket);
+    }
+    return true;
+}
+
+bool AudioDecoder::resamplerFor(const AVFrame *frame)
+{
+    const int channels = frame->ch_layout.nb_channels;
+    Form form{frame->sample_rate, frame->format,
+              frame->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? frame->ch_layout.u.mask : 0, channels};
+    if (m_swr && form == m_form)
+        return true;
+    // The song changes its form part-way (joined files, chained links): what the old
+    // resampler still holds goes out first.
+    if (m_swr)
+        drainResampler();
+    swr_free(&m_swr);
+    m_form = {};
+    if (!formIsPlayable(form.rate, channels) || frame->format < 0)
+        return false;
+    AVChannelLayout inLayout{};
+    if (form.layoutMask == 0)
+        av_channel_layout_default(&inLayout, channels);
+    else
+        av_channel_layout_copy(&inLayout, &frame->ch_layout);
+    AVChannelLayout outLayout = AV_CHANNEL_LAYOUT_STEREO;
+    const int made = swr_alloc_set_opts2(&m_swr, &outLayout, AV_SAMPLE_FMT_S16, Rate, &inLayout,
+                                         AVSampleFormat(frame->format), form.rate, 0, nullptr);
+    av_channel_layout_uninit(&inLayout);
+    if (made < 0 || swr_init(m_swr) < 0) {
+        swr_free(&m_swr);
+        return false;
+    }
+    m_form = form;
+    return true;
+}
+
+bool AudioDecoder::convert(const AVFrame *frame, int skip)
+{
+    const uint8_t *planes[MaxChannels] = {};
+    int count = 0;
+    if (frame) {
+        if (!resamplerFor(frame))
+            return true; // a frame that cannot be converted is left out
+        const auto format = AVSampleFormat(frame->format);
+        const int channels = frame->ch_layout.nb_channels;
+        const int bytes = av_get_bytes_per_sample(format);
+        const bool planar = av_sample_fmt_is_planar(format);
+        count = frame->nb_samples - skip;
+        if (count <= 0 || !frame->extended_data)
+            return true;
+        for (int c = 0; c < (planar ? channels : 1); ++c) {
+            if (!frame->extended_data[c])
+                return true;
+            planes[c] = frame->extended_data[c] + size_t(skip) * bytes * (planar ? 1 : channels);
+        }
+    } else if (!m_swr) {
+        return true;
+    }
+    const int room = swr_get_out_samples(m_swr, count);
     if (room <= 0)
         return true;
     const size_t old = m_pending.size();
     m_pending.resize(old + size_t(room) * Channels);
     uint8_t *out = reinterpret_cast<uint8_t *>(m_pending.data() + old);
-    const int got = swr_convert(m_swr, &out, room, frame ? const_cast<const uint8_t **>(frame->extended_data) : nullptr,
-                                frame ? frame->nb_samples : 0);
+    const int got = swr_convert(m_swr, &out, room, frame ? planes : nullptr, count);
     m_pending.resize(old + size_t(std::max(got, 0)) * Channels);
     return got >= 0;
 }
@@ -140,33 +298,22 @@ void AudioDecoder::drainResampler()
     convert(nullptr);
 }
 
-bool AudioDecoder::decodeMore()
+bool AudioDecoder::receiveFrame()
 {
     if (m_ended)
         return false;
     for (;;) {
         const int received = avcodec_receive_frame(m_codec, m_frame);
-        if (received == 0) {
-            const bool ok = convert(m_frame);
-            av_frame_unref(m_frame);
-            if (!ok) {
-                m_ended = true;
-                return false;
-            }
+        if (received == 0)
             return true;
-        }
         if (received == AVERROR_EOF) {
-            drainResampler();
             m_ended = true;
-            return !m_pending.empty();
+            return false;
         }
-        if (received != AVERROR(EAGAIN)) {
-            // A damaged frame ends nothing: the next packet is tried.
-            if (m_flushing) {
-                drainResampler();
-                m_ended = true;
-                return !m_pending.empty();
-            }
+        if (received != AVERROR(EAGAIN) && m_flushing) {
+            // A damaged frame ends nothing, but the end of the file does.
+            m_ended = true;
+            return false;
         }
         if (m_flushing)
             continue;
@@ -180,6 +327,25 @@ bool AudioDecoder::decodeMore()
             avcodec_send_packet(m_codec, m_packet); // a packet the decoder refuses is skipped
         av_packet_unref(m_packet);
     }
+}
+
+bool AudioDecoder::decodeMore()
+{
+    if (!receiveFrame()) {
+        if (m_ended)
+            drainResampler();
+        return !m_pending.empty();
+    }
+    if (!m_haveBase) {
+        m_basePts = framePts(m_frame);
+        m_baseSamples = m_frame->nb_samples;
+        m_haveBase = true;
+    }
+    const bool ok = convert(m_frame);
+    av_frame_unref(m_frame);
+    if (!ok)
+        m_ended = true;
+    return ok;
 }
 
 int64_t AudioDecoder::read(std::vector<int16_t> &out, int64_t maxFrames)
@@ -206,20 +372,30 @@ int64_t AudioDecoder::read(std::vector<int16_t> &out, int64_t maxFrames)
     return given;
 }
 
-bool AudioDecoder::seekTo(int64_t target, const std::function<bool()> &cancelled)
+bool AudioDecoder::reopen()
 {
-    target = std::max<int64_t>(target, 0);
-    if (target < m_position) {
-        const int64_t length = m_length;
-        const QString path = m_path;
+    const int64_t length = m_length;
+    const QString path = m_path;
+    const bool countLength = m_countLength;
+    AVFormatContext *scan = std::exchange(m_scan, nullptr);
+    AVPacket *scanPacket = std::exchange(m_scanPacket, nullptr);
+    std::vector<SeekPoint> points = std::move(m_seekPoints);
+    close();
+    m_path = path;
+    m_length = length;
+    m_countLength = countLength;
+    m_scan = scan;
+    m_scanPacket = scanPacket;
+    m_seekPoints = std::move(points);
+    if (!openCodec()) {
         close();
-        m_path = path;
-        if (!openCodec()) {
-            close();
-            return false;
-        }
-        m_length = length;
+        return false;
     }
+    return true;
+}
+
+bool AudioDecoder::decodeForward(int64_t target, const std::function<bool()> &cancelled)
+{
     std::vector<int16_t> dropped;
     while (m_position < target) {
         if (cancelled && cancelled())
@@ -229,4 +405,112 @@ bool AudioDecoder::seekTo(int64_t target, const std::function<bool()> &cancelled
             break;
     }
     return true;
+}
+
+int64_t AudioDecoder::sourceIndex(const AVFrame *frame) const
+{
+    const int64_t pts = framePts(frame);
+    if (pts == AV_NOPTS_VALUE)
+        return INT64_MIN;
+    const AVRational tb = m_format->streams[m_stream]->time_base;
+    const int64_t index = av_rescale_q_rnd(pts - m_basePts, tb, AVRational{1, m_sourceRate},
+                                           AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+    // Time stamps coarser than a sample (ASF counts milliseconds) only name the frame: the
+    // decoder's frames all have one size, so the index is the nearest whole frame.
+    const int step = m_codec->frame_size > 0 ? m_codec->frame_size : m_baseSamples;
+    if (int64_t(tb.num) * m_sourceRate > tb.den && step > 0)
+        return (index + step / 2) / step * step;
+    return index;
+}
+
+bool AudioDecoder::keyFrameSeek(int64_t target, const std::function<bool()> &cancelled)
+{
+    // The resampler gives the same samples as when played through only when it starts where
+    // the two rates line up: every inPeriod source samples, outPeriod output frames.
+    const int64_t g = std::gcd(int64_t(m_sourceRate), int64_t(Rate));
+    const int64_t inPeriod = m_sourceRate / g;
+    const int64_t outPeriod = Rate / g;
+    const bool resampled = m_sourceRate != Rate;
+    const int64_t codecPreroll = m_lossless ? 0 : LossyPreroll;
+    const int64_t filterPreroll = resampled ? FilterPreroll + inPeriod : 0;
+    const int64_t sourceTarget = av_rescale(target, m_sourceRate, Rate);
+    if (m_basePts == AV_NOPTS_VALUE)
+        return false;
+    AVStream *stream = m_format->streams[m_stream];
+
+    for (int64_t back = codecPreroll + filterPreroll + 1; ; back *= 4) {
+        if (cancelled && cancelled())
+            return false;
+        const int64_t want = sourceTarget - back;
+        if (want <= 0)
+            return false; // so near the start that decoding from there is as quick
+        const int64_t ts = m_basePts + av_rescale_q(want, AVRational{1, m_sourceRate}, stream->time_base);
+        while (m_scan && isRawFrameStream(m_format) && m_scannedDts < ts)
+            scanStep(256); // raw streams seek on the points read so far
+        if (av_seek_frame(m_format, m_stream, ts, AVSEEK_FLAG_BACKWARD) < 0)
+            return false;
+        avcodec_flush_buffers(m_codec);
+        swr_free(&m_swr);
+        m_form = {};
+        m_pending.clear();
+        m_pendingStart = 0;
+        m_flushing = false;
+        m_ended = false;
+        if (!receiveFrame())
+            return false;
+        const int64_t first = sourceIndex(m_frame);
+        if (first == INT64_MIN) {
+            av_frame_unref(m_frame);
+            return false;
+        }
+        const int64_t exactFrom = first + codecPreroll;
+        // The first source sample fed to a fresh resampler: a whole period, late enough.
+        const int64_t start = (exactFrom + inPeriod - 1) / inPeriod * inPeriod;
+        if (first > want || start + filterPreroll > sourceTarget) {
+            av_frame_unref(m_frame);
+            continue; // landed too late: further back
+        }
+        // Source samples before start are dropped undecoded into the resampler.
+        for (;;) {
+            const int64_t at = sourceIndex(m_frame);
+            const int64_t skip = at == INT64_MIN ? 0 : start - at;
+            if (skip < m_frame->nb_samples) {
+                const bool ok = convert(m_frame, int(std::max<int64_t>(skip, 0)));
+                av_frame_unref(m_frame);
+                if (!ok)
+                    return false;
+                break;
+            }
+            av_frame_unref(m_frame);
+            if (!receiveFrame())
+                return false;
+        }
+        m_position = start / inPeriod * outPeriod;
+        return decodeForward(target, cancelled);
+    }
+}
+
+bool AudioDecoder::seekTo(int64_t target, const std::function<bool()> &cancelled)
+{
+    if (!m_codec)
+        return false;
+    target = std::max<int64_t>(target, 0);
+    if (target >= m_position && target - m_position <= DecodeThrough)
+        return decodeForward(target, cancelled);
+    if (m_codec->codec_id == AV_CODEC_ID_AAC) {
+        if (target >= m_position && target - m_position <= NoiseReach)
+            return decodeForward(target, cancelled);
+        if (target < m_position && target <= NoiseReach)
+            return reopen() && decodeForward(target, cancelled);
+    }
+    if (!m_haveBase && m_position == 0 && !decodeMore() && !m_haveBase)
+        return decodeForward(target, cancelled); // nothing decodes: nothing to seek in
+    if (keyFrameSeek(target, cancelled))
+        return true;
+    if (cancelled && cancelled())
+        return false;
+    // Near the start, or a file whose seek fails: decoded from the start as it plays.
+    if (!reopen())
+        return false;
+    return decodeForward(target, cancelled);
 }

@@ -24,12 +24,14 @@ public:
     AudioDecoder(const AudioDecoder &) = delete;
     AudioDecoder &operator=(const AudioDecoder &) = delete;
 
-    // False when no demuxer or audio decoder accepts the file.
+    // False when the path is no regular file, no demuxer or audio decoder accepts it, or its
+    // rate or channel count is beyond what a song has. Reads only the file's headers.
     bool open(const QString &path);
     void close();
     bool isOpen() const { return m_codec != nullptr; }
 
-    // Frames the file holds, from its headers; once the end has been decoded, the exact count.
+    // Frames the file holds, from its headers; refined by scanStep, and once the end has been
+    // decoded, the exact count.
     int64_t lengthFrames() const { return m_length; }
     // Frames handed out since the start of the song.
     int64_t position() const { return m_position; }
@@ -37,29 +39,74 @@ public:
 
     // Appends up to maxFrames decoded frames to out; returns how many (0 only at the end).
     int64_t read(std::vector<int16_t> &out, int64_t maxFrames);
-    // Continues from frame target: decodes and drops up to it (from the start again when it
-    // lies behind), so the samples are the same as when played through. False on a failure.
+    // Continues from frame target with the very samples that playing through gives there:
+    // a key-frame seek before it, then decoding and dropping up to it. False on a failure.
     // cancelled, asked now and then, gives up a long seek that is no longer wanted.
     bool seekTo(int64_t target, const std::function<bool()> &cancelled = {});
 
+    // Raw frame streams (MP3, ADTS) carry no index and often only a guessed length: a second
+    // handle reads their packets without decoding, a slice at a time, for the exact length
+    // and the seek index. True while there is more to read.
+    bool scanPending() const { return m_scan != nullptr; }
+    bool scanStep(int packets);
+
 private:
+    struct Form
+    {
+        int rate = 0;
+        int format = -1;
+        uint64_t layoutMask = 0;
+        int channels = 0;
+        bool operator==(const Form &) const = default;
+    };
+
     bool openCodec();
+    void startScan();
+    void stopScan();
+    // Decodes the next packet's frame into m_frame; false at the end or on a failure.
+    bool receiveFrame();
     // Decodes the next packet into m_pending; false at the end or on a failure.
     bool decodeMore();
-    bool convert(const AVFrame *frame);
+    // Converts frame from its sample skip on; a frame whose form the resampler cannot take
+    // is left out. False when the resampler fails.
+    bool convert(const AVFrame *frame, int skip = 0);
+    bool resamplerFor(const AVFrame *frame);
     void drainResampler();
+    bool reopen();
+    bool decodeForward(int64_t target, const std::function<bool()> &cancelled);
+    bool keyFrameSeek(int64_t target, const std::function<bool()> &cancelled);
+    int64_t sourceIndex(const AVFrame *frame) const;
 
     QString m_path;
     AVFormatContext *m_format = nullptr;
     AVCodecContext *m_codec = nullptr;
     SwrContext *m_swr = nullptr;
+    Form m_form;
     AVPacket *m_packet = nullptr;
     AVFrame *m_frame = nullptr;
     int m_stream = -1;
+    int m_sourceRate = 0;
+    bool m_lossless = false;
     bool m_flushing = false;
     bool m_ended = false;
+    bool m_haveBase = false;
+    int64_t m_basePts = 0; // of the first frame decoded from the start
+    int m_baseSamples = 0; // and its size
     int64_t m_length = 0;
     int64_t m_position = 0;
     std::vector<int16_t> m_pending; // decoded, not yet handed out
     size_t m_pendingStart = 0;      // in samples
+
+    // The packet scan: its own handle, the packet time counted so far, and seek points.
+    struct SeekPoint
+    {
+        int64_t pos;
+        int64_t dts;
+    };
+    AVFormatContext *m_scan = nullptr;
+    AVPacket *m_scanPacket = nullptr;
+    bool m_countLength = false;
+    int64_t m_scanned = 0; // packet time read, in the stream's time base
+    int64_t m_scannedDts = INT64_MIN;
+    std::vector<SeekPoint> m_seekPoints;
 };

@@ -1,6 +1,7 @@
 #include "playback/AudioEngine.h"
 #include "playback/AudioDecoder.h"
 #include "playback/AudioStream.h"
+#include "platform/OpenFiles.h"
 
 #include <SDL.h>
 #include <cstring>
@@ -23,15 +24,32 @@ void AudioEngine::feed(void *engine, uint8_t *out, int bytes)
 
 bool AudioEngine::BASS_Init(int device, int frequency)
 {
-    if (m_device)
+    if (m_started)
         return true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         m_lastError = QString::fromUtf8(SDL_GetError());
         return false;
     }
+    m_deviceIndex = device;
+    m_wantedFrequency = frequency;
+    // Only a check that audio can start: the device stays closed until a song plays.
+    if (openDevice() == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    SDL_CloseAudioDevice(m_device);
+    m_device = 0;
+    m_started = true;
+    return true;
+}
+
+uint32_t AudioEngine::openDevice()
+{
+    if (m_device)
+        return m_device;
     SDL_AudioSpec want;
     SDL_zero(want);
-    want.freq = frequency;
+    want.freq = m_wantedFrequency;
     want.format = AUDIO_S16SYS;
     want.channels = AudioDecoder::Channels;
     want.samples = 2048;
@@ -40,34 +58,64 @@ bool AudioEngine::BASS_Init(int device, int frequency)
     SDL_AudioSpec have;
     SDL_zero(have);
     const char *name = nullptr;
-    if (device >= 0 && device < SDL_GetNumAudioDevices(0))
-        name = SDL_GetAudioDeviceName(device, 0);
+    if (m_deviceIndex >= 0 && m_deviceIndex < SDL_GetNumAudioDevices(0))
+        name = SDL_GetAudioDeviceName(m_deviceIndex, 0);
     // No changes allowed: SDL converts to whatever the hardware takes, so the callback always
     // gets the engine's own form.
     m_device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
     if (m_device == 0) {
         m_lastError = QString::fromUtf8(SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
+        return 0;
     }
     m_frequency = have.freq;
     m_channels = have.channels;
     SDL_PauseAudioDevice(m_device, 0);
-    return true;
+    return m_device;
+}
+
+void AudioEngine::closeWhenIdle()
+{
+    if (!m_device)
+        return;
+    {
+        std::lock_guard lock(m_streamsMutex);
+        for (const auto &entry : m_streams)
+            if (entry.second->state() != AudioStream::Stopped)
+                return;
+    }
+    // Outside the table's lock: closing waits for the callback, which takes it.
+    SDL_CloseAudioDevice(m_device);
+    m_device = 0;
 }
 
 void AudioEngine::BASS_Free()
 {
-    if (!m_device)
+    if (!m_started)
         return;
-    SDL_CloseAudioDevice(m_device);
+    if (m_device)
+        SDL_CloseAudioDevice(m_device);
     m_device = 0;
+    m_started = false;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     std::map<uint32_t, std::shared_ptr<AudioStream>> streams;
     {
         std::lock_guard lock(m_streamsMutex);
         streams.swap(m_streams);
+        m_paths.clear();
     }
+}
+
+void AudioEngine::freeStreamsInside(const QString &folder)
+{
+    std::vector<uint32_t> handles;
+    {
+        std::lock_guard lock(m_streamsMutex);
+        for (const auto &entry : m_paths)
+            if (OpenFiles::liesInside(entry.second, folder))
+                handles.push_back(entry.first);
+    }
+    for (uint32_t handle : handles)
+        BASS_StreamFree(handle);
 }
 
 std::shared_ptr<AudioStream> AudioEngine::stream(uint32_t handle) const
@@ -79,7 +127,7 @@ std::shared_ptr<AudioStream> AudioEngine::stream(uint32_t handle) const
 
 uint32_t AudioEngine::BASS_StreamCreateFile(bool memory, const QString &file, uint64_t, uint64_t, uint32_t)
 {
-    if (!m_device || memory)
+    if (!m_started || memory)
         return 0;
     auto decoder = std::make_unique<AudioDecoder>();
     if (!decoder->open(file))
@@ -90,6 +138,7 @@ uint32_t AudioEngine::BASS_StreamCreateFile(bool memory, const QString &file, ui
     if (m_nextHandle == 0)
         m_nextHandle = 0x10000;
     m_streams.emplace(handle, std::move(created));
+    m_paths.emplace(handle, file);
     return handle;
 }
 
@@ -103,14 +152,17 @@ bool AudioEngine::BASS_StreamFree(uint32_t handle)
             return false;
         freed = std::move(it->second);
         m_streams.erase(it);
+        m_paths.erase(handle);
     }
-    return true; // the stream ends its thread here, outside the table's lock
+    freed.reset(); // the stream ends its thread here, outside the table's lock
+    closeWhenIdle();
+    return true;
 }
 
 bool AudioEngine::BASS_ChannelPlay(uint32_t handle, bool restart)
 {
     const auto s = stream(handle);
-    if (!s)
+    if (!s || openDevice() == 0)
         return false;
     s->play(restart);
     return true;
@@ -128,13 +180,17 @@ bool AudioEngine::BASS_ChannelStop(uint32_t handle)
     if (!s)
         return false;
     s->stop();
+    closeWhenIdle();
     return true;
 }
 
 int AudioEngine::BASS_ChannelIsActive(uint32_t handle)
 {
     const auto s = stream(handle);
-    return s ? int(s->state()) : BASS_ACTIVE_STOPPED;
+    const int state = s ? int(s->state()) : BASS_ACTIVE_STOPPED;
+    if (state == BASS_ACTIVE_STOPPED)
+        closeWhenIdle(); // a song that has ended leaves the device to close
+    return state;
 }
 
 int64_t AudioEngine::BASS_ChannelGetLength(uint32_t handle)

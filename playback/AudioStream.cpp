@@ -41,6 +41,16 @@ void AudioStream::decodeLoop()
             continue;
         }
         if (m_decodeEnded || m_ring.size() - m_fill < size_t(ChunkFrames) * AudioDecoder::Channels) {
+            if (m_decoder->scanPending()) {
+                // The ring is full: time to read on for the exact length and the seek index.
+                lock.unlock();
+                const bool more = m_decoder->scanStep(256);
+                const int64_t length = m_decoder->lengthFrames();
+                lock.lock();
+                if (!more && !m_decodeEnded)
+                    m_length = length;
+                continue;
+            }
             m_wake.wait(lock);
             continue;
         }

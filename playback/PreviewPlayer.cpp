@@ -127,6 +127,10 @@ void PreviewPlayer::PositionTick()
     const int max = m_panel.sliderMax();
     const double length = GetPlayLengthMs();
     const double position = GetPlayPositionMs();
+    // A length guessed from the bit rate is counted on the decoder's thread; the count is
+    // shown once known. The last frames' exact count differs by less and is not shown.
+    if (length > 0 && std::abs(length - m_lengthMs) >= 1000)
+        m_lengthMs = length;
     // An unknown length moves no thumb; the slider takes no value past its end.
     if (length > 0)
         m_panel.setSliderValue(std::clamp(int(std::nearbyint(max * position / length)), 0, max));

@@ -1,0 +1,228 @@
+// Seeking in the preview player: how long after a seek the first sample at the target can be
+// heard, per kind, at 4:40 of a 5-minute song (forward and back) and near the end of 1-hour MP3
+// and ADTS files, against a yardstick run in the same run on the same files: a bare libavformat
+// key-frame seek, then decoding and dropping up to the target. Also the time to open the
+// 1-hour MP3 without a length header, against a bare libavformat open. Songs are made with
+// ffmpeg (and jmac for APE) in a temporary folder; medians of alternated rounds, in ms.
+// An argument keeps only the songs whose name holds it ("ape", "1h").
+#include "playback/AudioDecoder.h"
+#include "playback/AudioStream.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int Rounds = 7;
+
+bool run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool makeSong(const QString &path, int seconds, const QStringList &codec)
+{
+    const QString source = QStringLiteral("aevalsrc=0.5*sin(440*2*PI*t)|0.5*sin(660*2*PI*t):s=44100:d=%1").arg(seconds);
+    return run(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", source}
+                                              + codec + QStringList{path});
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double ms(const QElapsedTimer &t)
+{
+    return t.nsecsElapsed() / 1e6;
+}
+
+// The program: from the seek to the first sample the device's callback gets.
+double programSeek(AudioStream &stream, int64_t target)
+{
+    int16_t block[2 * 64];
+    QElapsedTimer t;
+    t.start();
+    stream.setPositionFrames(target);
+    for (;;) {
+        std::fill(std::begin(block), std::end(block), int16_t(0));
+        if (stream.mixInto(block, 64) > 0)
+            return ms(t);
+        if (t.elapsed() > 20000)
+            return -1;
+    }
+}
+
+// The yardstick: one open file; a key-frame seek, then decode and drop up to the target.
+struct Bare
+{
+    AVFormatContext *format = nullptr;
+    AVCodecContext *codec = nullptr;
+    AVPacket *packet = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    int stream = -1;
+
+    explicit Bare(const QString &path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        avformat_open_input(&format, name.constData(), nullptr, nullptr);
+        avformat_find_stream_info(format, nullptr);
+        const AVCodec *decoder = nullptr;
+        stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+        codec = avcodec_alloc_context3(decoder);
+        avcodec_parameters_to_context(codec, format->streams[stream]->codecpar);
+        codec->pkt_timebase = format->streams[stream]->time_base;
+        avcodec_open2(codec, decoder, nullptr);
+    }
+    ~Bare()
+    {
+        avcodec_free_context(&codec);
+        avformat_close_input(&format);
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+    }
+    double seek(double seconds)
+    {
+        QElapsedTimer t;
+        t.start();
+        const AVRational tb = format->streams[stream]->time_base;
+        const int64_t ts = av_rescale_q(int64_t(seconds * 1e6), AVRational{1, 1000000}, tb);
+        av_seek_frame(format, stream, ts, AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(codec);
+        while (av_read_frame(format, packet) >= 0) {
+            const bool ours = packet->stream_index == stream;
+            if (ours)
+                avcodec_send_packet(codec, packet);
+            av_packet_unref(packet);
+            while (ours && avcodec_receive_frame(codec, frame) == 0) {
+                const int64_t end = frame->pts + av_rescale_q(frame->nb_samples, AVRational{1, frame->sample_rate}, tb);
+                av_frame_unref(frame);
+                if (end > ts)
+                    return ms(t);
+            }
+        }
+        return ms(t);
+    }
+};
+
+void seekCase(const char *label, const QString &path, double from, double to)
+{
+    auto decoder = std::make_unique<AudioDecoder>();
+    if (!decoder->open(path)) {
+        std::printf("%-28s cannot open\n", label);
+        return;
+    }
+    AudioStream stream(std::move(decoder));
+    stream.play(false);
+    Bare bare(path);
+    std::vector<double> ours, theirs;
+    for (int i = 0; i < Rounds; ++i) {
+        // Alternated: each round starts from the same place in both.
+        programSeek(stream, int64_t(from * AudioDecoder::Rate));
+        bare.seek(from);
+        if (i % 2 == 0) {
+            ours.push_back(programSeek(stream, int64_t(to * AudioDecoder::Rate)));
+            theirs.push_back(bare.seek(to));
+        } else {
+            theirs.push_back(bare.seek(to));
+            ours.push_back(programSeek(stream, int64_t(to * AudioDecoder::Rate)));
+        }
+    }
+    std::printf("%-28s %7.0f -> %7.0f s  program %7.2f ms   yardstick %7.2f ms\n", label, from, to, median(ours),
+                median(theirs));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir(QStringLiteral("/var/tmp/seekbench-XXXXXX"));
+    const auto file = [&](const char *name) { return dir.filePath(QLatin1String(name)); };
+    struct Kind
+    {
+        const char *name;
+        QStringList codec;
+    };
+    const Kind kinds[] = {
+        {"5min.mp3", {"-c:a", "libmp3lame", "-b:a", "192k"}},
+        {"5min-vbr.mp3", {"-c:a", "libmp3lame", "-q:a", "2"}},
+        {"5min.ogg", {"-c:a", "libvorbis"}},
+        {"5min.m4a", {"-c:a", "aac", "-b:a", "160k"}},
+        {"5min.aac", {"-c:a", "aac", "-b:a", "160k", "-f", "adts"}},
+        {"5min.flac", {"-c:a", "flac"}},
+        {"5min.wma", {"-c:a", "wmav2", "-b:a", "128k"}},
+        {"5min.wav", {"-c:a", "pcm_s16le"}},
+    };
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const auto wanted = [&](const char *name) { return QLatin1String(name).contains(only); };
+    std::printf("making the songs...\n");
+    for (const Kind &k : kinds)
+        if ((wanted(k.name) || (wanted("5min.ape") && k.name == QLatin1String("5min.wav")))
+            && !makeSong(file(k.name), 300, k.codec))
+            std::printf("could not make %s\n", k.name);
+    const bool ape = wanted("5min.ape")
+                     && run(QStringLiteral("jmac"), {QStringLiteral("c2000"), file("5min.wav"), file("5min.ape")});
+    if (wanted("1h.mp3"))
+        makeSong(file("1h.mp3"), 3600, {"-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0"});
+    if (wanted("1h.aac"))
+        makeSong(file("1h.aac"), 3600, {"-c:a", "aac", "-b:a", "128k", "-f", "adts"});
+
+    for (const Kind &k : kinds) {
+        if (!wanted(k.name))
+            continue;
+        seekCase(k.name, file(k.name), 10, 280);
+        seekCase(k.name, file(k.name), 280, 30);
+    }
+    if (ape) {
+        seekCase("5min.ape", file("5min.ape"), 10, 280);
+        seekCase("5min.ape", file("5min.ape"), 280, 30);
+    }
+    for (const char *name : {"1h.mp3", "1h.aac"}) {
+        if (!wanted(name))
+            continue;
+        seekCase(name, file(name), 10, 3550);
+        seekCase(name, file(name), 3550, 300);
+    }
+    if (!wanted("1h.mp3"))
+        return 0;
+
+    // Opening the 1-hour MP3 without a length header.
+    std::vector<double> ours, theirs;
+    for (int i = 0; i < Rounds; ++i) {
+        QElapsedTimer t;
+        t.start();
+        {
+            AudioDecoder decoder;
+            decoder.open(file("1h.mp3"));
+            ours.push_back(ms(t));
+        }
+        t.restart();
+        {
+            AVFormatContext *format = nullptr;
+            const QByteArray name = QFile::encodeName(file("1h.mp3"));
+            avformat_open_input(&format, name.constData(), nullptr, nullptr);
+            avformat_find_stream_info(format, nullptr);
+            theirs.push_back(ms(t));
+            avformat_close_input(&format);
+        }
+    }
+    std::printf("open 1h.mp3 (no length header)   program %7.2f ms   bare open %7.2f ms\n", median(ours), median(theirs));
+    return 0;
+}
