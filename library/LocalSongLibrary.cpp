@@ -110,13 +110,12 @@ void LocalSongLibrary::MNU_OPENJia()
                                       flush();
                                   m_host.letEventsRun();
                               });
-        for (const SongKinds::Kind &kind : SongKinds::kinds) {
-            if (!Settings::readFlag(QStringLiteral("TypeSelect"), QLatin1String(kind.key)))
-                continue;
+        const QStringList patterns = SongKinds::enabledPatterns();
+        if (!patterns.isEmpty()) {
             if (folderAlone)
-                scanner.ScanFolder(folder, QLatin1String(kind.pattern));
+                scanner.ScanFolder(folder, patterns);
             else
-                scanner.ScanFolderTree(folder, QLatin1String(kind.pattern));
+                scanner.ScanFolderTree(folder, patterns);
         }
         flush();
     }
