@@ -35,15 +35,25 @@ void forEachIndex(int n, const std::function<void(int)> &work)
         t.join();
 }
 
+qint64 nanoseconds(const timespec &t)
+{
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 struct RowResult
 {
     bool found = false; // the file's length could be read
     bool read = false;  // the file was opened
-    qint64 size = 0;
-    qint64 mtimeNs = 0;
+    SongInfoFill::FileStamp stamp;
     SongInfo facts;
 };
 } // namespace
+
+SongInfoFill::FileStamp SongInfoFill::FileStamp::of(const struct stat &st)
+{
+    return {qint64(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim), quint64(st.st_dev),
+            quint64(st.st_ino)};
+}
 
 SongInfoFill::SongInfoFill(Reader reader) : m_reader(reader ? std::move(reader) : Reader(&TagLibrary::readInfo))
 {
@@ -65,10 +75,9 @@ void SongInfoFill::FillSongInfo(SongListModel &model, Form form)
         const QByteArray encoded = QFile::encodeName(paths[i]);
         if (!encoded.isEmpty() && ::stat(encoded.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
             r.found = true;
-            r.size = st.st_size;
-            r.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+            r.stamp = FileStamp::of(st);
             const auto it = known.constFind(paths[i]);
-            if (it != known.constEnd() && it->size == r.size && it->mtimeNs == r.mtimeNs) {
+            if (it != known.constEnd() && it->stamp == r.stamp) {
                 r.facts = it->facts;
                 return;
             }
@@ -98,10 +107,10 @@ void SongInfoFill::FillSongInfo(SongListModel &model, Form form)
             model.setCell(i, LFileType, KindText(model.cell(i, LDirAndFile)));
         if (r.found) {
             if (form != Form::Player) {
-                model.setCell(i, LSize, FormatSize(double(r.size)));
-                model.setCell(i, LSizeOri, QString::number(r.size));
+                model.setCell(i, LSize, FormatSize(double(r.stamp.size)));
+                model.setCell(i, LSizeOri, QString::number(r.stamp.size));
             }
-            nowKnown.insert(paths[i], Known{r.size, r.mtimeNs, f});
+            nowKnown.insert(paths[i], Known{r.stamp, f});
         }
         m_lastReads += r.read ? 1 : 0;
     }

@@ -5,11 +5,14 @@
 #include <QString>
 #include <functional>
 
+struct stat;
+
 class SongListModel;
 
 // FillSongInfo: reads the song information of every row of the local list into its columns.
-// A file that has the same size and modification time as when this pass last read it is not
-// opened again; its texts come from what was read then.
+// A file that is the same file with the same size, modification and change times as when this
+// pass last read it is not opened again; its texts come from what was read then. The change
+// time catches taggers that rewrite a tag in place and put the old modification time back.
 class SongInfoFill
 {
 public:
@@ -27,11 +30,22 @@ public:
     // Files opened by the last pass.
     int lastReads() const { return m_lastReads; }
 
-private:
-    struct Known
+    // What tells a file unchanged since it was read.
+    struct FileStamp
     {
         qint64 size = -1;
         qint64 mtimeNs = 0;
+        qint64 ctimeNs = 0;
+        quint64 device = 0;
+        quint64 inode = 0;
+        static FileStamp of(const struct stat &st);
+        bool operator==(const FileStamp &) const = default;
+    };
+
+private:
+    struct Known
+    {
+        FileStamp stamp;
         SongInfo facts;
     };
     Reader m_reader;
