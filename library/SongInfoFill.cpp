@@ -16,7 +16,7 @@ namespace {
 // Runs work(i) for every i below n on a few threads; small counts stay on this thread.
 void forEachIndex(int n, const std::function<void(int)> &work)
 {
-    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+    const int threads = SongInfoFill::threadCount();
     if (n < 64 || threads == 1) {
         for (int i = 0; i < n; ++i)
             work(i);
@@ -53,6 +53,11 @@ SongInfoFill::FileStamp SongInfoFill::FileStamp::of(const struct stat &st)
 {
     return {qint64(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim), quint64(st.st_dev),
             quint64(st.st_ino)};
+}
+
+int SongInfoFill::threadCount()
+{
+    return std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
 }
 
 SongInfoFill::SongInfoFill(Reader reader) : m_reader(reader ? std::move(reader) : Reader(&TagLibrary::readInfo))

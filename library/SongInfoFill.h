@@ -27,6 +27,9 @@ public:
 
     void FillSongInfo(SongListModel &model, Form form);
 
+    // The threads a pass of many rows reads the files on.
+    static int threadCount();
+
     // Files opened by the last pass.
     int lastReads() const { return m_lastReads; }
 
