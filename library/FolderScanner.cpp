@@ -104,7 +104,7 @@ QStringList FolderScanner::walkOne(const QString &base, bool wantFolders)
     struct Found
     {
         QString name;
-        qint64 size;
+        FileStamp stamp;
         quint64 patterns; // bit i: matches pattern i
     };
     QVector<Found> files;
@@ -124,7 +124,7 @@ QStringList FolderScanner::walkOne(const QString &base, bool wantFolders)
             continue; // vanished or a broken link
         if (S_ISREG(st.st_mode)) {
             if (wanted)
-                files.append({name, qint64(st.st_size), wanted});
+                files.append({name, FileStamp::of(st), wanted});
         } else if (S_ISDIR(st.st_mode) && wantFolders && raw[0] != '.') {
             folders.append(name);
         }
@@ -134,11 +134,11 @@ QStringList FolderScanner::walkOne(const QString &base, bool wantFolders)
     std::sort(files.begin(), files.end(), [](const Found &a, const Found &b) { return nameLess(a.name, b.name); });
     QVector<Row> rows;
     for (const Found &f : files) {
-        if (f.patterns & 1)
-            rows.append(walkRow(base, f.name, f.size));
-        for (int i = 1; i < m_patterns.size(); ++i)
+        const Row row = walkRow(base, f.name, f.stamp.size);
+        m_stamps.insert(row[ListColumns::LDirTemp], f.stamp);
+        for (int i = 0; i < m_patterns.size(); ++i)
             if (f.patterns & (quint64(1) << i))
-                m_later[i].append(walkRow(base, f.name, f.size));
+                (i == 0 ? rows : m_later[i]).append(row);
     }
     if (!rows.isEmpty())
         m_addRows(std::move(rows));

@@ -1,4 +1,7 @@
 #pragma once
+#include "library/FileStamp.h"
+
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QString>
@@ -29,6 +32,10 @@ public:
     void ScanFolder(const QString &folder, const QStringList &patterns);
     void ScanFolder(const QString &folder, const QString &pattern) { ScanFolder(folder, QStringList{pattern}); }
 
+    // The stamps of the files the walks found, by full path, for the fill that follows: it
+    // need not ask the file system again. Emptied by the call.
+    QHash<QString, FileStamp> takeStamps() { return std::exchange(m_stamps, {}); }
+
     // The size text a row shows until the song information fill replaces it.
     static QString walkSizeText(qint64 bytes);
     // A row as the walk adds it: name, kind, size text, full path and size in bytes.
@@ -56,5 +63,6 @@ private:
     std::function<void()> m_letEventsRun;
     QVector<Pattern> m_patterns;
     QVector<QVector<Row>> m_later; // rows of the second and later patterns, held to the walk's end
+    QHash<QString, FileStamp> m_stamps;
     QSet<std::pair<quint64, quint64>> m_seen; // device and inode of the folders of this walk
 };

@@ -90,6 +90,7 @@ void LocalSongLibrary::MNU_OPENJia()
     const QString stored = Settings::readText(QStringLiteral("InitDir"), QStringLiteral("DirOpen"));
     const QString start = stored == QLatin1String("0") ? QString() : stored;
     const QString folder = m_host.browseForFolder(start, QStringLiteral("  请选择您要浏览的歌曲文件夹."));
+    QHash<QString, FileStamp> stamps;
     if (!folder.isEmpty()) {
         Settings::write(QStringLiteral("InitDir"), QStringLiteral("DirOpen"), folder);
         m_host.showSplash(QStringLiteral("正在加载歌曲文件及文件信息..."));
@@ -118,8 +119,9 @@ void LocalSongLibrary::MNU_OPENJia()
                 scanner.ScanFolderTree(folder, patterns);
         }
         flush();
+        stamps = scanner.takeStamps();
     }
-    m_fill.FillSongInfo(m_model, SongInfoFill::Form::Folder);
+    m_fill.FillSongInfo(m_model, SongInfoFill::Form::Folder, stamps);
     showFolderCount();
     m_host.closeSplash();
 }

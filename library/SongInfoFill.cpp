@@ -35,25 +35,27 @@ void forEachIndex(int n, const std::function<void(int)> &work)
         t.join();
 }
 
-qint64 nanoseconds(const timespec &t)
-{
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
 struct RowResult
 {
     bool found = false; // the file's length could be read
     bool read = false;  // the file was opened
-    SongInfoFill::FileStamp stamp;
+    FileStamp stamp;
     SongInfo facts;
+    // The figure texts, made on the reading threads.
+    QString kbps, rate, length, size, bytes;
 };
+
+bool stampOf(const QString &path, FileStamp *stamp)
+{
+    struct stat st;
+    const QByteArray encoded = QFile::encodeName(path);
+    if (encoded.isEmpty() || ::stat(encoded.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    *stamp = FileStamp::of(st);
+    return true;
+}
 } // namespace
 
-SongInfoFill::FileStamp SongInfoFill::FileStamp::of(const struct stat &st)
-{
-    return {qint64(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim), quint64(st.st_dev),
-            quint64(st.st_ino)};
-}
 
 int SongInfoFill::threadCount()
 {
@@ -64,7 +66,7 @@ SongInfoFill::SongInfoFill(Reader reader) : m_reader(reader ? std::move(reader) 
 {
 }
 
-void SongInfoFill::FillSongInfo(SongListModel &model, Form form)
+void SongInfoFill::FillSongInfo(SongListModel &model, Form form, const QHash<QString, FileStamp> &fresh)
 {
     using namespace ListColumns;
     const int n = model.count();
@@ -76,21 +78,28 @@ void SongInfoFill::FillSongInfo(SongListModel &model, Form form)
     const QHash<QString, Known> &known = m_known;
     forEachIndex(n, [&](int i) {
         RowResult &r = results[i];
-        struct stat st;
-        const QByteArray encoded = QFile::encodeName(paths[i]);
-        if (!encoded.isEmpty() && ::stat(encoded.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        const auto walked = fresh.constFind(paths[i]);
+        if (walked != fresh.constEnd()) {
+            r.stamp = *walked;
             r.found = true;
-            r.stamp = FileStamp::of(st);
-            const auto it = known.constFind(paths[i]);
-            if (it != known.constEnd() && it->stamp == r.stamp) {
-                r.facts = it->facts;
-                return;
-            }
+        } else {
+            r.found = stampOf(paths[i], &r.stamp);
         }
-        // A file that cannot be opened gives what the readers give after a failed open.
-        if (r.found) {
+        const auto it = r.found ? known.constFind(paths[i]) : known.constEnd();
+        if (it != known.constEnd() && it->stamp == r.stamp) {
+            r.facts = it->facts;
+        } else if (r.found) {
             r.facts = m_reader(paths[i]);
             r.read = true;
+        }
+        // A file that cannot be found gives what the readers give after a failed open.
+        const SongInfo &f = r.facts;
+        r.kbps = QString::number(f.bitRate) + QStringLiteral("Kbps");
+        r.rate = QString::number(f.sampleRate / 1000) + QStringLiteral("KHz");
+        r.length = FormatTime(f.durationMs);
+        if (r.found && form != Form::Player) {
+            r.size = FormatSize(double(r.stamp.size));
+            r.bytes = QString::number(r.stamp.size);
         }
     });
 
@@ -105,15 +114,15 @@ void SongInfoFill::FillSongInfo(SongListModel &model, Form form)
         model.setCell(i, LArtist, f.artist);
         model.setCell(i, LAlbum, f.album);
         model.setCell(i, LYear, f.year);
-        model.setCell(i, LKbps, QString::number(f.bitRate) + QStringLiteral("Kbps"));
-        model.setCell(i, LCaiyang, QString::number(f.sampleRate / 1000) + QStringLiteral("KHz"));
-        model.setCell(i, LLastfor, FormatTime(f.durationMs));
+        model.setCell(i, LKbps, r.kbps);
+        model.setCell(i, LCaiyang, r.rate);
+        model.setCell(i, LLastfor, r.length);
         if (form == Form::ListFile)
             model.setCell(i, LFileType, KindText(model.cell(i, LDirAndFile)));
         if (r.found) {
             if (form != Form::Player) {
-                model.setCell(i, LSize, FormatSize(double(r.stamp.size)));
-                model.setCell(i, LSizeOri, QString::number(r.stamp.size));
+                model.setCell(i, LSize, r.size);
+                model.setCell(i, LSizeOri, r.bytes);
             }
             nowKnown.insert(paths[i], Known{r.stamp, f});
         }

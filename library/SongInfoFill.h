@@ -1,18 +1,16 @@
 #pragma once
+#include "library/FileStamp.h"
 #include "songinfo/SongInfo.h"
 
 #include <QHash>
 #include <QString>
 #include <functional>
 
-struct stat;
-
 class SongListModel;
 
 // FillSongInfo: reads the song information of every row of the local list into its columns.
-// A file that is the same file with the same size, modification and change times as when this
-// pass last read it is not opened again; its texts come from what was read then. The change
-// time catches taggers that rewrite a tag in place and put the old modification time back.
+// A file whose stamp (FileStamp) is the same as when this pass last read it is not opened
+// again; its texts come from what was read then.
 class SongInfoFill
 {
 public:
@@ -25,25 +23,15 @@ public:
     // Without a reader the tag library reads the files.
     explicit SongInfoFill(Reader reader = {});
 
-    void FillSongInfo(SongListModel &model, Form form);
+    // Fresh holds the stamps of files a walk looked at moments ago (FolderScanner::takeStamps):
+    // those rows take them instead of asking the file system once more.
+    void FillSongInfo(SongListModel &model, Form form, const QHash<QString, FileStamp> &fresh = {});
 
     // The threads a pass of many rows reads the files on.
     static int threadCount();
 
     // Files opened by the last pass.
     int lastReads() const { return m_lastReads; }
-
-    // What tells a file unchanged since it was read.
-    struct FileStamp
-    {
-        qint64 size = -1;
-        qint64 mtimeNs = 0;
-        qint64 ctimeNs = 0;
-        quint64 device = 0;
-        quint64 inode = 0;
-        static FileStamp of(const struct stat &st);
-        bool operator==(const FileStamp &) const = default;
-    };
 
 private:
     struct Known

@@ -67,6 +67,19 @@ bool retitle(const QString &path, const char *title)
     f.ID3v2Tag()->setTitle(TagLib::String(title, TagLib::String::UTF8));
     return f.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v3, TagLib::File::DoNotDuplicate);
 }
+
+// Retitles the song in place and puts its old modification time back; the size stays.
+void retitleKeepingTime(const QString &song, const char *title)
+{
+    const struct stat before = statOf(song);
+    waitForClockPast(before.st_ctim);
+    ASSERT_TRUE(retitle(song, title));
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(song).constData(), times, 0), 0);
+    const struct stat after = statOf(song);
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
 } // namespace
 
 class FillSongInfo : public LibraryTest
@@ -226,4 +239,22 @@ TEST_F(FillSongInfo, RetagKeepingSizeAndTimeIsReadAgain)
         fill.FillSongInfo(m, SongInfoFill::Form::Folder);
         EXPECT_EQ(fill.lastReads(), 0) << inPlace;
     }
+}
+
+// The folder add hands the fill the stamps its walk took; a retag between two adds still shows.
+TEST_F(FillSongInfo, FolderAddedAgainAfterARetagShowsTheNewTag)
+{
+    library = std::make_unique<LocalSongLibrary>(model, selection, host); // the tag library reads
+    onlyKinds({"TypeMp3"});
+    const QString song = path(QStringLiteral("root/song.mp3"));
+    QDir().mkpath(path(QStringLiteral("root")));
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("song.mp3")), song));
+    addFolder(path(QStringLiteral("root")));
+    ASSERT_EQ(column(LMusicName), QStringList{QStringLiteral("月亮代表我的心")});
+
+    retitleKeepingTime(song, "Moon");
+    addFolder(path(QStringLiteral("root")));
+    EXPECT_EQ(column(LMusicName), (QStringList{"Moon", "Moon"}));
+    EXPECT_EQ(library->songInfo().lastReads(), 2);
+    EXPECT_EQ(column(LSizeOri), QStringList(2, QString::number(QFileInfo(song).size())));
 }
