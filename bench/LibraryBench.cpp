@@ -116,7 +116,11 @@ bool makeSongs(const QString &fixtures, const QString &root)
     return true;
 }
 
-// The yardstick's walk: every folder once, the files named like one of the eight kinds.
+// Raw ADTS ".aac" is read by libavformat, which FileRef cannot stand in for; the runs without it
+// show the other seven kinds against a yardstick doing the same work.
+bool withAac = true;
+
+// The yardstick's walk: every folder once, the files named like one of the kinds.
 void bareWalk(const std::string &folder, std::vector<std::string> &out)
 {
     static const char *const tails[] = {".mp3", ".wma", ".wav", ".ape", ".aac", ".ogg", ".flac", ".aiff"};
@@ -134,6 +138,8 @@ void bareWalk(const std::string &folder, std::vector<std::string> &out)
         }
         const size_t len = std::strlen(name);
         for (const char *tail : tails) {
+            if (!withAac && std::strcmp(tail, ".aac") == 0)
+                continue;
             const size_t n = std::strlen(tail);
             if (len > n && ::strcasecmp(name + len - n, tail) == 0) {
                 out.push_back(path);
@@ -317,17 +323,22 @@ int main(int argc, char **argv)
     const QString countText = host.count;
     first.reset();
 
-    compare("all cores", root, threads, rounds);
-    // One core: the threads the pass starts inherit this thread's affinity, and so do the yardstick's.
-    cpu_set_t all, one;
-    sched_getaffinity(0, sizeof all, &all);
-    CPU_ZERO(&one);
-    CPU_SET(0, &one);
-    if (sched_setaffinity(0, sizeof one, &one) == 0) {
-        compare("one core (cpu 0)", root, threads, rounds);
-        sched_setaffinity(0, sizeof all, &all);
-    } else {
-        std::printf("one core: affinity could not be set\n");
+    for (const bool aac : {true, false}) {
+        withAac = aac;
+        Settings::write(QStringLiteral("TypeSelect"), QStringLiteral("TypeAAC"), aac ? QStringLiteral("1") : QStringLiteral("0"));
+        const char *kinds = aac ? "eight kinds" : "seven kinds, no .aac";
+        compare(qPrintable(QStringLiteral("%1, all cores").arg(QLatin1String(kinds))), root, threads, rounds);
+        // One core: the threads the pass starts inherit this thread's affinity, and so do the yardstick's.
+        cpu_set_t all, one;
+        sched_getaffinity(0, sizeof all, &all);
+        CPU_ZERO(&one);
+        CPU_SET(0, &one);
+        if (sched_setaffinity(0, sizeof one, &one) == 0) {
+            compare(qPrintable(QStringLiteral("%1, one core (cpu 0)").arg(QLatin1String(kinds))), root, threads, rounds);
+            sched_setaffinity(0, sizeof all, &all);
+        } else {
+            std::printf("one core: affinity could not be set\n");
+        }
     }
 
     std::printf("first add folder:        %.3f s, letting events run %.3f s in %d runs\n", firstAdd, inEvents, eventRuns);
