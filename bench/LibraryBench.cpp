@@ -1,5 +1,6 @@
-// Times the local list with 20,000 songs: adding the folder (against a bare walk and TagLib read
-// of the same files), adding one more file, sorting, searching, and the memory in use.
+// Times the local list with 20,000 songs: adding the folder against a bare walk and TagLib read of
+// the same files on as many threads as the tag pass uses, on all cores and on one core, the two
+// sides alternated; then adding one more file, sorting, searching, and the memory in use.
 #include "app/DialogProvider.h"
 #include "app/ListColumns.h"
 #include "app/Settings.h"
@@ -8,13 +9,14 @@
 #include "library/LibraryHost.h"
 #include "library/LocalSongLibrary.h"
 #include "library/RowSelection.h"
+#include "library/SongInfoFill.h"
 #include "library/frmSearch.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -23,8 +25,19 @@
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
 
+#include <dirent.h>
+#include <sched.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 constexpr int kSongs = 20000;
@@ -103,30 +116,143 @@ bool makeSongs(const QString &fixtures, const QString &root)
     return true;
 }
 
-// The yardstick: one walk and one TagLib read of each file.
-int bareLoop(const QString &root)
+// Raw ADTS ".aac" is read by libavformat, which FileRef cannot stand in for; the runs without it
+// show the other seven kinds against a yardstick doing the same work.
+bool withAac = true;
+
+// The yardstick's walk: every folder once, the files named like one of the kinds.
+void bareWalk(const std::string &folder, std::vector<std::string> &out)
 {
-    int n = 0;
-    QDirIterator it(root, {"*.mp3", "*.wma", "*.wav", "*.ape", "*.aac", "*.ogg", "*.flac", "*.aiff"},
-                    QDir::Files, QDirIterator::Subdirectories);
-    unsigned sum = 0;
-    while (it.hasNext()) {
-        const QString p = it.next();
-        TagLib::FileRef f(QFile::encodeName(p).constData());
-        if (!f.isNull() && f.tag()) {
-            sum += f.tag()->title().size() + f.tag()->artist().size() + f.tag()->album().size() + f.tag()->year();
-            if (f.audioProperties())
-                sum += f.audioProperties()->bitrate() + f.audioProperties()->sampleRate()
-                     + f.audioProperties()->lengthInMilliseconds();
+    static const char *const tails[] = {".mp3", ".wma", ".wav", ".ape", ".aac", ".ogg", ".flac", ".aiff"};
+    DIR *dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent *e = ::readdir(dir)) {
+        const char *name = e->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        const std::string path = folder + '/' + name;
+        if (e->d_type == DT_DIR) {
+            bareWalk(path, out);
+            continue;
         }
-        ++n;
+        const size_t len = std::strlen(name);
+        for (const char *tail : tails) {
+            if (!withAac && std::strcmp(tail, ".aac") == 0)
+                continue;
+            const size_t n = std::strlen(tail);
+            if (len > n && ::strcasecmp(name + len - n, tail) == 0) {
+                out.push_back(path);
+                break;
+            }
+        }
     }
-    return sum == 0xFFFFFFFF ? -1 : n;
+    ::closedir(dir);
+}
+
+// The yardstick: one walk, then one TagLib read of each file on the given number of threads.
+int bareLoop(const QString &root, int threads)
+{
+    std::vector<std::string> paths;
+    bareWalk(QFile::encodeName(root).toStdString(), paths);
+    std::atomic<size_t> next{0};
+    std::atomic<unsigned> sum{0};
+    const auto loop = [&] {
+        unsigned mine = 0;
+        for (size_t i = next++; i < paths.size(); i = next++) {
+            TagLib::FileRef f(paths[i].c_str());
+            if (!f.isNull() && f.tag()) {
+                mine += f.tag()->title().size() + f.tag()->artist().size() + f.tag()->album().size() + f.tag()->year();
+                if (f.audioProperties())
+                    mine += f.audioProperties()->bitrate() + f.audioProperties()->sampleRate()
+                          + f.audioProperties()->lengthInMilliseconds();
+            }
+        }
+        sum += mine;
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t)
+        pool.emplace_back(loop);
+    loop();
+    for (std::thread &t : pool)
+        t.join();
+    return sum == 0xFFFFFFFF ? -1 : int(paths.size());
 }
 
 double seconds(QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e9;
+}
+
+// The local list as the main window has it: a model shown in a view, with the library's commands.
+struct LocalList
+{
+    SongListModel model{ListColumns::localColumns()};
+    QItemSelectionModel selection{&model};
+    QTreeView view;
+    BenchHost host;
+    LocalSongLibrary library{model, selection, host};
+
+    explicit LocalList(const QString &folder)
+    {
+        view.setUniformRowHeights(true);
+        view.setModel(&model);
+        view.setSelectionModel(&selection);
+        view.resize(1200, 700);
+        if (!qEnvironmentVariableIsSet("BENCH_NO_VIEW"))
+            view.show();
+        host.d.folder = folder;
+        QCoreApplication::processEvents();
+    }
+};
+
+// The command "添加文件夹" into an empty list, as the user starts it.
+double programAdd(const QString &root, int *rows)
+{
+    LocalList list(root);
+    QElapsedTimer t;
+    t.start();
+    list.library.MNU_OPENJia();
+    const double s = seconds(t);
+    *rows = list.model.count();
+    return s;
+}
+
+struct Spread
+{
+    double min, median, max;
+};
+
+Spread spread(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return {v.front(), n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.back()};
+}
+
+// Alternated runs of both sides, the side that goes first changing every round.
+void compare(const char *title, const QString &root, int threads, int rounds)
+{
+    std::vector<double> program, bare;
+    int rows = 0, files = 0;
+    QElapsedTimer t;
+    for (int r = 0; r < rounds; ++r) {
+        for (int side = 0; side < 2; ++side) {
+            if ((side ^ (r & 1)) == 0) {
+                t.start();
+                files = bareLoop(root, threads);
+                bare.push_back(seconds(t));
+            } else {
+                program.push_back(programAdd(root, &rows));
+            }
+        }
+    }
+    const Spread p = spread(program), b = spread(bare);
+    std::printf("%s, %d rounds (min / median / max):\n", title, rounds);
+    std::printf("  add folder:                %.3f / %.3f / %.3f s  (%d rows)\n", p.min, p.median, p.max, rows);
+    std::printf("  bare walk + TagLib read:   %.3f / %.3f / %.3f s  (%d files, %d threads)\n", b.min, b.median, b.max,
+                files, threads);
+    std::printf("  ratio of medians:          %.2f x  (goal <= 1.20)\n", p.median / b.median);
 }
 } // namespace
 
@@ -136,40 +262,35 @@ int main(int argc, char **argv)
     const QString fixtures = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                       : QCoreApplication::applicationDirPath() + QStringLiteral("/../../tests/fixtures");
     QTemporaryDir tmp;
-    // BENCH_SONGS names a folder made by an earlier run, to time again without making it.
+    // BENCH_SONGS names a folder to keep the songs in: made when it does not exist yet, so later
+    // runs time again without making them.
     const QString kept = qEnvironmentVariable("BENCH_SONGS");
     const QString root = kept.isEmpty() ? tmp.filePath(QStringLiteral("songs")) : kept;
+    const int rounds = qMax(5, qEnvironmentVariableIntValue("BENCH_ROUNDS"));
     Settings::setFilePath(tmp.filePath(QStringLiteral("QuavermoorSet.ini")));
     QElapsedTimer t;
     t.start();
-    if (kept.isEmpty() && !makeSongs(fixtures, root))
-        return 1;
-    std::printf("made %d songs in %.1f s\n", kSongs, seconds(t));
+    if (!QFileInfo::exists(root)) {
+        if (!makeSongs(fixtures, root))
+            return 1;
+        std::printf("made %d songs in %.1f s\n", kSongs, seconds(t));
+    }
 
-    // Both sides read warm files.
-    bareLoop(root);
+    // Both sides read warm files; the first list stays for the measures after the add.
+    const int threads = SongInfoFill::threadCount();
+    bareLoop(root, threads);
+    auto first = std::make_unique<LocalList>(root);
     t.restart();
-    const int bareCount = bareLoop(root);
-    const double bare = seconds(t);
-
-    SongListModel model(ListColumns::localColumns());
-    QItemSelectionModel selection(&model);
-    QTreeView view;
-    view.setUniformRowHeights(true);
-    view.setModel(&model);
-    view.setSelectionModel(&selection);
-    view.resize(1200, 700);
-    if (!qEnvironmentVariableIsSet("BENCH_NO_VIEW"))
-        view.show();
-    BenchHost host;
-    LocalSongLibrary library(model, selection, host);
-
-    host.d.folder = root;
-    t.restart();
-    library.MNU_OPENJia();
-    const double add = seconds(t);
+    first->library.MNU_OPENJia();
+    const double firstAdd = seconds(t);
     QCoreApplication::processEvents();
     const double rss = residentMiB();
+    SongListModel &model = first->model;
+    BenchHost &host = first->host;
+    LocalSongLibrary &library = first->library;
+    QItemSelectionModel &selection = first->selection;
+    const int eventRuns = host.eventRuns;
+    const double inEvents = host.inEvents;
 
     host.d.files = {tmp.filePath(QStringLiteral("one more.mp3"))};
     QFile::copy(fixtures + QStringLiteral("/song.mp3"), host.d.files[0]);
@@ -198,11 +319,30 @@ int main(int argc, char **argv)
     t.restart();
     library.selopsite();
     const double invert = seconds(t);
+    const int rowsInList = model.count();
+    const QString countText = host.count;
+    first.reset();
 
-    std::printf("rows in list:            %d (%s)\n", model.count(), qPrintable(host.count));
-    std::printf("bare walk + TagLib read: %.3f s (%d files)\n", bare, bareCount);
-    std::printf("add folder:              %.3f s  = %.2f x bare (goal <= 1.30)\n", add, add / bare);
-    std::printf("  of which letting events run: %.3f s in %d runs\n", host.inEvents, host.eventRuns);
+    for (const bool aac : {true, false}) {
+        withAac = aac;
+        Settings::write(QStringLiteral("TypeSelect"), QStringLiteral("TypeAAC"), aac ? QStringLiteral("1") : QStringLiteral("0"));
+        const char *kinds = aac ? "eight kinds" : "seven kinds, no .aac";
+        compare(qPrintable(QStringLiteral("%1, all cores").arg(QLatin1String(kinds))), root, threads, rounds);
+        // One core: the threads the pass starts inherit this thread's affinity, and so do the yardstick's.
+        cpu_set_t all, one;
+        sched_getaffinity(0, sizeof all, &all);
+        CPU_ZERO(&one);
+        CPU_SET(0, &one);
+        if (sched_setaffinity(0, sizeof one, &one) == 0) {
+            compare(qPrintable(QStringLiteral("%1, one core (cpu 0)").arg(QLatin1String(kinds))), root, threads, rounds);
+            sched_setaffinity(0, sizeof all, &all);
+        } else {
+            std::printf("one core: affinity could not be set\n");
+        }
+    }
+
+    std::printf("first add folder:        %.3f s, letting events run %.3f s in %d runs\n", firstAdd, inEvents, eventRuns);
+    std::printf("rows in list:            %d (%s)\n", rowsInList, qPrintable(countText));
     std::printf("add one more file:       %.3f s  (goal <= 0.30)\n", oneMore);
     std::printf("sort by title:           %.3f s  (goal <= 0.20)\n", sortTitle);
     std::printf("sort by file name:       %.3f s  (goal <= 0.20)\n", sortName);

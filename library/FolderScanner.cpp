@@ -48,18 +48,49 @@ FolderScanner::Row FolderScanner::walkRow(const QString &base, const QString &na
     return row;
 }
 
-bool FolderScanner::matches(const QString &name, const QString &pattern)
+FolderScanner::Pattern::Pattern(const QString &pattern)
 {
     // The patterns in use are "*" and a fixed tail; anything else goes through a wildcard match.
-    const QStringView tail = QStringView(pattern).mid(1);
-    if (pattern.startsWith(QLatin1Char('*')) && !tail.contains(QLatin1Char('*')) && !tail.contains(QLatin1Char('?')))
-        return name.endsWith(tail, Qt::CaseInsensitive);
-    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern),
-                                QRegularExpression::CaseInsensitiveOption);
-    return re.match(name).hasMatch();
+    const QStringView rest = QStringView(pattern).mid(1);
+    if (pattern.startsWith(QLatin1Char('*')) && !rest.contains(QLatin1Char('*')) && !rest.contains(QLatin1Char('?')))
+        tail = rest.toString();
+    else
+        wildcard.emplace(QRegularExpression::wildcardToRegularExpression(pattern),
+                         QRegularExpression::CaseInsensitiveOption);
 }
 
-QStringList FolderScanner::walkOne(const QString &base, const QString &pattern, bool wantFolders)
+bool FolderScanner::Pattern::matches(const QString &name) const
+{
+    if (wildcard)
+        return wildcard->match(name).hasMatch();
+    return name.endsWith(tail, Qt::CaseInsensitive);
+}
+
+bool FolderScanner::matches(const QString &name, const QString &pattern)
+{
+    return Pattern(pattern).matches(name);
+}
+
+void FolderScanner::begin(const QStringList &patterns)
+{
+    m_patterns.clear();
+    // A file's patterns are kept as bits of one word.
+    for (const QString &p : patterns.mid(0, 64))
+        m_patterns.append(Pattern(p));
+    m_later = QVector<QVector<Row>>(m_patterns.size());
+    m_seen.clear();
+}
+
+void FolderScanner::finish()
+{
+    for (QVector<Row> &rows : m_later)
+        if (!rows.isEmpty())
+            m_addRows(std::move(rows));
+    m_later.clear();
+    m_seen.clear();
+}
+
+QStringList FolderScanner::walkOne(const QString &base, bool wantFolders)
 {
     QStringList folders;
     const QByteArray encoded = QFile::encodeName(base);
@@ -70,13 +101,22 @@ QStringList FolderScanner::walkOne(const QString &base, const QString &pattern, 
             ::close(dirFd);
         return folders; // unreadable or gone: no entries
     }
-    QVector<std::pair<QString, qint64>> files;
+    struct Found
+    {
+        QString name;
+        FileStamp stamp;
+        quint64 patterns; // bit i: matches pattern i
+    };
+    QVector<Found> files;
     while (const dirent *e = ::readdir(dir)) {
         const char *raw = e->d_name;
         if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
             continue;
         const QString name = QFile::decodeName(raw);
-        const bool wanted = matches(name, pattern);
+        quint64 wanted = 0;
+        for (int i = 0; i < m_patterns.size(); ++i)
+            if (m_patterns[i].matches(name))
+                wanted |= quint64(1) << i;
         if (!wanted && (!wantFolders || e->d_type == DT_REG || raw[0] == '.'))
             continue;
         struct stat st;
@@ -84,25 +124,29 @@ QStringList FolderScanner::walkOne(const QString &base, const QString &pattern, 
             continue; // vanished or a broken link
         if (S_ISREG(st.st_mode)) {
             if (wanted)
-                files.append({name, qint64(st.st_size)});
+                files.append({name, FileStamp::of(st), wanted});
         } else if (S_ISDIR(st.st_mode) && wantFolders && raw[0] != '.') {
             folders.append(name);
         }
     }
     ::closedir(dir);
 
-    std::sort(files.begin(), files.end(), [](const auto &a, const auto &b) { return nameLess(a.first, b.first); });
+    std::sort(files.begin(), files.end(), [](const Found &a, const Found &b) { return nameLess(a.name, b.name); });
     QVector<Row> rows;
-    rows.reserve(files.size());
-    for (const auto &[name, size] : files)
-        rows.append(walkRow(base, name, size));
+    for (const Found &f : files) {
+        const Row row = walkRow(base, f.name, f.stamp.size);
+        m_stamps.insert(row[ListColumns::LDirTemp], f.stamp);
+        for (int i = 0; i < m_patterns.size(); ++i)
+            if (f.patterns & (quint64(1) << i))
+                (i == 0 ? rows : m_later[i]).append(row);
+    }
     if (!rows.isEmpty())
         m_addRows(std::move(rows));
     std::sort(folders.begin(), folders.end(), nameLess);
     return folders;
 }
 
-void FolderScanner::walkTree(const QString &base, const QString &pattern)
+void FolderScanner::walkTree(const QString &base)
 {
     struct stat st;
     if (::stat(QFile::encodeName(base).constData(), &st) == 0) {
@@ -111,23 +155,25 @@ void FolderScanner::walkTree(const QString &base, const QString &pattern)
             return;
         m_seen.insert(id);
     }
-    const QStringList folders = walkOne(base, pattern, true);
+    const QStringList folders = walkOne(base, true);
     if (m_letEventsRun)
         m_letEventsRun();
     for (const QString &sub : folders)
-        walkTree(base + sub + QLatin1Char('/'), pattern);
+        walkTree(base + sub + QLatin1Char('/'));
 }
 
-void FolderScanner::ScanFolderTree(const QString &folder, const QString &pattern)
+void FolderScanner::ScanFolderTree(const QString &folder, const QStringList &patterns)
 {
-    m_seen.clear();
-    walkTree(baseOf(folder), pattern);
-    m_seen.clear();
+    begin(patterns);
+    walkTree(baseOf(folder));
+    finish();
 }
 
-void FolderScanner::ScanFolder(const QString &folder, const QString &pattern)
+void FolderScanner::ScanFolder(const QString &folder, const QStringList &patterns)
 {
-    walkOne(baseOf(folder), pattern, false);
+    begin(patterns);
+    walkOne(baseOf(folder), false);
     if (m_letEventsRun)
         m_letEventsRun();
+    finish();
 }

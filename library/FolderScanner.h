@@ -1,12 +1,20 @@
 #pragma once
+#include "library/FileStamp.h"
+
+#include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <functional>
+#include <optional>
 #include <utility>
 
-// The two folder walks of "添加文件夹": each finds the files of one pattern ("*.mp3") and hands
-// them on as rows of the local list, one batch per folder, then lets pending events run once.
+// The two folder walks of "添加文件夹": each finds the files of a few patterns ("*.mp3", "*.wma")
+// in one pass over the folders and hands them on as rows of the local list, grouped by pattern
+// in the order given, as if each pattern had a walk of its own. The rows of the first pattern
+// go on one batch per folder as the walk goes; the others when the walk is done.
 class FolderScanner
 {
 public:
@@ -15,11 +23,18 @@ public:
 
     FolderScanner(AddRows addRows, std::function<void()> letEventsRun);
 
-    // The folder and every folder below it, depth first; folders whose names begin with "."
-    // are skipped, and no folder is walked twice (a link leading back into the walk is not followed).
-    void ScanFolderTree(const QString &folder, const QString &pattern);
-    // The folder alone.
-    void ScanFolder(const QString &folder, const QString &pattern);
+    // The folder and every folder below it, depth first, each folder's files before its
+    // subfolders; folders whose names begin with "." are skipped, and no folder is walked twice
+    // (a link leading back into the walk is not followed). Pending events run once per folder.
+    void ScanFolderTree(const QString &folder, const QStringList &patterns);
+    void ScanFolderTree(const QString &folder, const QString &pattern) { ScanFolderTree(folder, QStringList{pattern}); }
+    // The folder alone; pending events run once.
+    void ScanFolder(const QString &folder, const QStringList &patterns);
+    void ScanFolder(const QString &folder, const QString &pattern) { ScanFolder(folder, QStringList{pattern}); }
+
+    // The stamps of the files the walks found, by full path, for the fill that follows: it
+    // need not ask the file system again. Emptied by the call.
+    QHash<QString, FileStamp> takeStamps() { return std::exchange(m_stamps, {}); }
 
     // The size text a row shows until the song information fill replaces it.
     static QString walkSizeText(qint64 bytes);
@@ -29,11 +44,25 @@ public:
     static bool matches(const QString &name, const QString &pattern);
 
 private:
+    // One pattern, made ready once per walk.
+    struct Pattern
+    {
+        explicit Pattern(const QString &pattern);
+        bool matches(const QString &name) const;
+        QString tail; // the fixed end of a "*tail" pattern, empty for any other form
+        std::optional<QRegularExpression> wildcard; // any other form
+    };
+
+    void begin(const QStringList &patterns);
+    void finish();
     // Adds the folder's matching files; returns its subfolders (when wanted) in name order.
-    QStringList walkOne(const QString &base, const QString &pattern, bool wantFolders);
-    void walkTree(const QString &base, const QString &pattern);
+    QStringList walkOne(const QString &base, bool wantFolders);
+    void walkTree(const QString &base);
 
     AddRows m_addRows;
     std::function<void()> m_letEventsRun;
+    QVector<Pattern> m_patterns;
+    QVector<QVector<Row>> m_later; // rows of the second and later patterns, held to the walk's end
+    QHash<QString, FileStamp> m_stamps;
     QSet<std::pair<quint64, quint64>> m_seen; // device and inode of the folders of this walk
 };

@@ -124,6 +124,7 @@ void LocalSongLibrary::MNU_OPENJia()
     const QString stored = Settings::readText(QStringLiteral("InitDir"), QStringLiteral("DirOpen"));
     const QString start = stored == QLatin1String("0") ? QString() : stored;
     const QString folder = m_host.browseForFolder(start, QStringLiteral("  请选择您要浏览的歌曲文件夹."));
+    QHash<QString, FileStamp> stamps;
     if (!folder.isEmpty()) {
         // The walk goes on either way; only a folder the file cannot hold is worth a word.
         if (!Settings::write(QStringLiteral("InitDir"), QStringLiteral("DirOpen"), folder)
@@ -147,17 +148,17 @@ void LocalSongLibrary::MNU_OPENJia()
                                       flush();
                                   m_host.letEventsRun();
                               });
-        for (const SongKinds::Kind &kind : SongKinds::kinds) {
-            if (!Settings::readFlag(QStringLiteral("TypeSelect"), QLatin1String(kind.key)))
-                continue;
+        const QStringList patterns = SongKinds::enabledPatterns();
+        if (!patterns.isEmpty()) {
             if (folderAlone)
-                scanner.ScanFolder(folder, QLatin1String(kind.pattern));
+                scanner.ScanFolder(folder, patterns);
             else
-                scanner.ScanFolderTree(folder, QLatin1String(kind.pattern));
+                scanner.ScanFolderTree(folder, patterns);
         }
         flush();
+        stamps = scanner.takeStamps();
     }
-    m_fill.FillSongInfo(m_model, SongInfoFill::Form::Folder);
+    m_fill.FillSongInfo(m_model, SongInfoFill::Form::Folder, stamps);
     showFolderCount();
     m_host.closeSplash();
 }

@@ -63,7 +63,7 @@ void PlayerSongList::flushPending()
     m_pending.clear();
 }
 
-void PlayerSongList::ScanPlayerFolder(const QString &folder, const QString &pattern)
+void PlayerSongList::ScanPlayerFolder(const QString &folder, const QStringList &patterns)
 {
     if (folder.isEmpty())
         return; // no player: never walk the computer's own root
@@ -77,16 +77,16 @@ void PlayerSongList::ScanPlayerFolder(const QString &folder, const QString &patt
                               }
                               m_host.letEventsRun();
                           });
-    scanner.ScanFolderTree(folder, pattern);
+    scanner.ScanFolderTree(folder, patterns);
     flushPending();
 }
 
 void PlayerSongList::scanAndFill(const QString &root)
 {
     m_names = FolderNames();
-    for (const SongKinds::Kind &kind : SongKinds::kinds)
-        if (Settings::readFlag(QStringLiteral("TypeSelect"), QLatin1String(kind.key)))
-            ScanPlayerFolder(root, QLatin1String(kind.pattern));
+    const QStringList patterns = SongKinds::enabledPatterns();
+    if (!patterns.isEmpty())
+        ScanPlayerFolder(root, patterns);
     m_names = FolderNames();
     m_fill.FillSongInfo(m_model, SongInfoFill::Form::Player);
     showSummary();

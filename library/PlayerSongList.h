@@ -3,6 +3,7 @@
 #include "library/SongInfoFill.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class PlayerListHost;
@@ -18,8 +19,9 @@ public:
 
     PlayerSongList(SongListModel &model, PlayerListHost &host, SongInfoFill::Reader reader = {});
 
-    // Appends the files matching pattern under folder and its subfolders.
-    void ScanPlayerFolder(const QString &folder, const QString &pattern);
+    // Appends the files matching the patterns under folder and its subfolders, grouped by
+    // pattern in their order, in one walk.
+    void ScanPlayerFolder(const QString &folder, const QStringList &patterns);
     // Scans the player behind the splash, fills the song information, writes the summary.
     void LoadPlayerSongs(const QString &root);
     // The same without the splash (after a transfer run).

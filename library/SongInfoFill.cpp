@@ -16,7 +16,7 @@ namespace {
 // Runs work(i) for every i below n on a few threads; small counts stay on this thread.
 void forEachIndex(int n, const std::function<void(int)> &work)
 {
-    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+    const int threads = SongInfoFill::threadCount();
     if (n < 64 || threads == 1) {
         for (int i = 0; i < n; ++i)
             work(i);
@@ -39,17 +39,34 @@ struct RowResult
 {
     bool found = false; // the file's length could be read
     bool read = false;  // the file was opened
-    qint64 size = 0;
-    qint64 mtimeNs = 0;
+    FileStamp stamp;
     SongInfo facts;
+    // The figure texts, made on the reading threads.
+    QString kbps, rate, length, size, bytes;
 };
+
+bool stampOf(const QString &path, FileStamp *stamp)
+{
+    struct stat st;
+    const QByteArray encoded = QFile::encodeName(path);
+    if (encoded.isEmpty() || ::stat(encoded.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    *stamp = FileStamp::of(st);
+    return true;
+}
 } // namespace
+
+
+int SongInfoFill::threadCount()
+{
+    return std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+}
 
 SongInfoFill::SongInfoFill(Reader reader) : m_reader(reader ? std::move(reader) : Reader(&TagLibrary::readInfo))
 {
 }
 
-void SongInfoFill::FillSongInfo(SongListModel &model, Form form)
+void SongInfoFill::FillSongInfo(SongListModel &model, Form form, const QHash<QString, FileStamp> &fresh)
 {
     using namespace ListColumns;
     const int n = model.count();
@@ -61,22 +78,28 @@ void SongInfoFill::FillSongInfo(SongListModel &model, Form form)
     const QHash<QString, Known> &known = m_known;
     forEachIndex(n, [&](int i) {
         RowResult &r = results[i];
-        struct stat st;
-        const QByteArray encoded = QFile::encodeName(paths[i]);
-        if (!encoded.isEmpty() && ::stat(encoded.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        const auto walked = fresh.constFind(paths[i]);
+        if (walked != fresh.constEnd()) {
+            r.stamp = *walked;
             r.found = true;
-            r.size = st.st_size;
-            r.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-            const auto it = known.constFind(paths[i]);
-            if (it != known.constEnd() && it->size == r.size && it->mtimeNs == r.mtimeNs) {
-                r.facts = it->facts;
-                return;
-            }
+        } else {
+            r.found = stampOf(paths[i], &r.stamp);
         }
-        // A file that cannot be opened gives what the readers give after a failed open.
-        if (r.found) {
+        const auto it = r.found ? known.constFind(paths[i]) : known.constEnd();
+        if (it != known.constEnd() && it->stamp == r.stamp) {
+            r.facts = it->facts;
+        } else if (r.found) {
             r.facts = m_reader(paths[i]);
             r.read = true;
+        }
+        // A file that cannot be found gives what the readers give after a failed open.
+        const SongInfo &f = r.facts;
+        r.kbps = QString::number(f.bitRate) + QStringLiteral("Kbps");
+        r.rate = QString::number(f.sampleRate / 1000) + QStringLiteral("KHz");
+        r.length = FormatTime(f.durationMs);
+        if (r.found && form != Form::Player) {
+            r.size = FormatSize(double(r.stamp.size));
+            r.bytes = QString::number(r.stamp.size);
         }
     });
 
@@ -91,17 +114,17 @@ void SongInfoFill::FillSongInfo(SongListModel &model, Form form)
         model.setCell(i, LArtist, f.artist);
         model.setCell(i, LAlbum, f.album);
         model.setCell(i, LYear, f.year);
-        model.setCell(i, LKbps, QString::number(f.bitRate) + QStringLiteral("Kbps"));
-        model.setCell(i, LCaiyang, QString::number(f.sampleRate / 1000) + QStringLiteral("KHz"));
-        model.setCell(i, LLastfor, FormatTime(f.durationMs));
+        model.setCell(i, LKbps, r.kbps);
+        model.setCell(i, LCaiyang, r.rate);
+        model.setCell(i, LLastfor, r.length);
         if (form == Form::ListFile)
             model.setCell(i, LFileType, KindText(model.cell(i, LDirAndFile)));
         if (r.found) {
             if (form != Form::Player) {
-                model.setCell(i, LSize, FormatSize(double(r.size)));
-                model.setCell(i, LSizeOri, QString::number(r.size));
+                model.setCell(i, LSize, r.size);
+                model.setCell(i, LSizeOri, r.bytes);
             }
-            nowKnown.insert(paths[i], Known{r.size, r.mtimeNs, f});
+            nowKnown.insert(paths[i], Known{r.stamp, f});
         }
         m_lastReads += r.read ? 1 : 0;
     }

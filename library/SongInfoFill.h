@@ -1,4 +1,5 @@
 #pragma once
+#include "library/FileStamp.h"
 #include "songinfo/SongInfo.h"
 
 #include <QHash>
@@ -8,8 +9,8 @@
 class SongListModel;
 
 // FillSongInfo: reads the song information of every row of the local list into its columns.
-// A file that has the same size and modification time as when this pass last read it is not
-// opened again; its texts come from what was read then.
+// A file whose stamp (FileStamp) is the same as when this pass last read it is not opened
+// again; its texts come from what was read then.
 class SongInfoFill
 {
 public:
@@ -22,7 +23,12 @@ public:
     // Without a reader the tag library reads the files.
     explicit SongInfoFill(Reader reader = {});
 
-    void FillSongInfo(SongListModel &model, Form form);
+    // Fresh holds the stamps of files a walk looked at moments ago (FolderScanner::takeStamps):
+    // those rows take them instead of asking the file system once more.
+    void FillSongInfo(SongListModel &model, Form form, const QHash<QString, FileStamp> &fresh = {});
+
+    // The threads a pass of many rows reads the files on.
+    static int threadCount();
 
     // Files opened by the last pass.
     int lastReads() const { return m_lastReads; }
@@ -30,8 +36,7 @@ public:
 private:
     struct Known
     {
-        qint64 size = -1;
-        qint64 mtimeNs = 0;
+        FileStamp stamp;
         SongInfo facts;
     };
     Reader m_reader;

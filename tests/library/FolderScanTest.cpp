@@ -1,5 +1,6 @@
 #include "LibraryTestSupport.h"
 #include "library/FolderScanner.h"
+#include "library/SongKinds.h"
 
 using namespace ListColumns;
 
@@ -59,13 +60,59 @@ TEST_F(FolderScan, EventsRunOncePerFolderAfterItsFiles)
     scanner.ScanFolder(path(QStringLiteral("root")), QStringLiteral("*.mp3"));
     EXPECT_EQ(foundAtEvents, QVector<int>{5});
 
-    // the command: one run per folder and enabled kind
+    // the command walks once for all its kinds: one run per folder
     onlyKinds({"TypeMp3", "TypeWma"});
     addFolder(path(QStringLiteral("root")));
-    EXPECT_EQ(host.eventRuns, 2 * 4);
+    EXPECT_EQ(host.eventRuns, 4);
     setFlag("Other", "NoSubDir", true);
     addFolder(path(QStringLiteral("root")));
-    EXPECT_EQ(host.eventRuns, 2 * 4 + 2);
+    EXPECT_EQ(host.eventRuns, 4 + 1);
+}
+
+// One walk for many patterns gives exactly the rows of one walk per pattern, in turn.
+TEST_F(FolderScan, OneWalkForAllPatternsGivesTheRowsOfAWalkPerPattern)
+{
+    for (const char *f : {"root/b.mp3", "root/A.MP3", "root/x.wma", "root/c.WAV", "root/song.aiff", "root/.intro.mp3",
+                          "root/sub/c.mp3", "root/sub/y.flac", "root/sub/a.ogg", "root/sub/deeper/d.Mp3",
+                          "root/sub/deeper/e.ape", "root/sub/deeper/f.aac", "root/.cache/z.mp3",
+                          "root/folder.mp3/inner.wma", "root/mixed/S.mp3", "root/mixed/s.wma", "root/mixed/t.txt",
+                          "root/Zeta/g.ogg"})
+        makeFile(QLatin1String(f));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("root/sub")), path(QStringLiteral("root/twin"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("root")), path(QStringLiteral("root/Zeta/back"))));
+    QStringList patterns;
+    for (const SongKinds::Kind &kind : SongKinds::kinds)
+        patterns << QLatin1String(kind.pattern);
+    patterns << QStringLiteral("s*") << QStringLiteral("?.MP3"); // a file may match more than one
+
+    const auto walked = [&](const std::function<void(FolderScanner &)> &walk, int *events) {
+        QStringList rows;
+        FolderScanner scanner(
+            [&](QVector<FolderScanner::Row> &&batch) {
+                for (const FolderScanner::Row &r : batch)
+                    rows << QDir(tmp.path()).relativeFilePath(r[LDirTemp]) + QLatin1Char('|') + r[LFileType];
+            },
+            [&] { ++*events; });
+        walk(scanner);
+        return rows;
+    };
+    const QString root = path(QStringLiteral("root"));
+    for (const bool tree : {true, false}) {
+        int oneEvents = 0, eachEvents = 0;
+        const QStringList one = walked([&](FolderScanner &s) { tree ? s.ScanFolderTree(root, patterns) : s.ScanFolder(root, patterns); },
+                                       &oneEvents);
+        QStringList each;
+        for (const QString &p : patterns)
+            each += walked([&](FolderScanner &s) { tree ? s.ScanFolderTree(root, p) : s.ScanFolder(root, p); }, &eachEvents);
+        EXPECT_EQ(one, each) << tree;
+        EXPECT_EQ(oneEvents * patterns.size(), eachEvents) << tree;
+        // root, folder.mp3, mixed, sub, deeper and Zeta; both links lead to folders already walked
+        EXPECT_EQ(oneEvents, tree ? 6 : 1);
+    }
+    int events = 0;
+    EXPECT_EQ(walked([&](FolderScanner &s) { s.ScanFolderTree(root, patterns); }, &events).mid(0, 7),
+              (QStringList{"root/.intro.mp3|MP3", "root/A.MP3|MP3", "root/b.mp3|MP3", "root/mixed/S.mp3|MP3",
+                           "root/sub/c.mp3|MP3", "root/sub/deeper/d.Mp3|MP3", "root/x.wma|WMA"}));
 }
 
 TEST_F(FolderScan, DriveRootKeepsItsSingleSlash)

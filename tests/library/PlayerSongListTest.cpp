@@ -129,7 +129,7 @@ TEST_F(PlayerSongLayout, WindowEventsRunOncePerFolderOfTheWalk)
     putFile(QStringLiteral("x/y/c.mp3"));
     putFile(QStringLiteral(".Trash/z/d.mp3"));
     putFile(QStringLiteral("folder.mp3/e.mp3")); // a folder named like a song is a folder
-    list.ScanPlayerFolder(root, QStringLiteral("*.mp3"));
+    list.ScanPlayerFolder(root, QStringList{QStringLiteral("*.mp3")});
     EXPECT_EQ(names(), (QStringList{"a.mp3", "e.mp3", "b.mp3", "c.mp3"}));
     EXPECT_EQ(player.calls.count(QStringLiteral("events")), 4);
 }

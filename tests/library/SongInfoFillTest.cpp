@@ -1,7 +1,15 @@
 #include "LibraryTestSupport.h"
+#include "common/TestPaths.h"
 #include "library/SongInfoFill.h"
 
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+
 #include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 #include <utime.h>
 
 using namespace ListColumns;
@@ -32,6 +40,45 @@ void addRow(SongListModel &model, const QString &name, const QString &path)
     row[LDirAndFile] = name;
     row[LDirTemp] = path;
     model.appendRows({row}, 2);
+}
+struct stat statOf(const QString &path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    return st;
+}
+
+// File times come from the kernel's coarse clock: wait until a change made now gets a later time.
+void waitForClockPast(const timespec &t)
+{
+    timespec now{};
+    do {
+        ::usleep(1000);
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    } while (now.tv_sec < t.tv_sec || (now.tv_sec == t.tv_sec && now.tv_nsec <= t.tv_nsec));
+}
+
+// What a tagger that keeps the file time does: a new title written into the tag's padding.
+bool retitle(const QString &path, const char *title)
+{
+    TagLib::MPEG::File f(QFile::encodeName(path).constData());
+    if (!f.isValid() || !f.ID3v2Tag())
+        return false;
+    f.ID3v2Tag()->setTitle(TagLib::String(title, TagLib::String::UTF8));
+    return f.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v3, TagLib::File::DoNotDuplicate);
+}
+
+// Retitles the song in place and puts its old modification time back; the size stays.
+void retitleKeepingTime(const QString &song, const char *title)
+{
+    const struct stat before = statOf(song);
+    waitForClockPast(before.st_ctim);
+    ASSERT_TRUE(retitle(song, title));
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(song).constData(), times, 0), 0);
+    const struct stat after = statOf(song);
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 } // namespace
 
@@ -151,4 +198,63 @@ TEST_F(FillSongInfo, ManyRowsEachGetTheirOwnFileAndDuplicatesAreBothFilled)
         ASSERT_EQ(model.cell(i, LSizeOri), QString::number(1000 + base.mid(1).toInt())) << i;
     }
     EXPECT_EQ(model.count(), 303);
+}
+
+// A retag that keeps the size and puts the old modification time back is still read again,
+// whether the tagger wrote the file in place or replaced it with a new one.
+TEST_F(FillSongInfo, RetagKeepingSizeAndTimeIsReadAgain)
+{
+    for (const bool inPlace : {true, false}) {
+        SongListModel m(localColumns());
+        const QString song = path(QStringLiteral("retag%1.mp3").arg(inPlace));
+        ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("song.mp3")), song));
+        addRow(m, QFileInfo(song).fileName(), song);
+        SongInfoFill fill; // the tag library reads
+        fill.FillSongInfo(m, SongInfoFill::Form::Folder);
+        ASSERT_EQ(m.cell(0, LMusicName), QStringLiteral("月亮代表我的心"));
+        const struct stat before = statOf(song);
+        waitForClockPast(before.st_ctim);
+
+        const QString edited = inPlace ? song : song + QStringLiteral(".new");
+        if (!inPlace) {
+            ASSERT_TRUE(QFile::copy(song, edited));
+        }
+        ASSERT_TRUE(retitle(edited, "Moon"));
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(edited).constData(), times, 0), 0);
+        if (!inPlace) {
+            ASSERT_EQ(::rename(QFile::encodeName(edited).constData(), QFile::encodeName(song).constData()), 0);
+        }
+        const struct stat after = statOf(song);
+        ASSERT_EQ(after.st_size, before.st_size);
+        ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        ASSERT_EQ(after.st_ino == before.st_ino, inPlace);
+
+        fill.FillSongInfo(m, SongInfoFill::Form::Folder);
+        EXPECT_EQ(m.cell(0, LMusicName), QStringLiteral("Moon")) << inPlace;
+        EXPECT_EQ(m.cell(0, LArtist), QStringLiteral("邓丽君")) << inPlace;
+        EXPECT_EQ(fill.lastReads(), 1) << inPlace;
+        // and an untouched file is still not opened again
+        fill.FillSongInfo(m, SongInfoFill::Form::Folder);
+        EXPECT_EQ(fill.lastReads(), 0) << inPlace;
+    }
+}
+
+// The folder add hands the fill the stamps its walk took; a retag between two adds still shows.
+TEST_F(FillSongInfo, FolderAddedAgainAfterARetagShowsTheNewTag)
+{
+    library = std::make_unique<LocalSongLibrary>(model, selection, host); // the tag library reads
+    onlyKinds({"TypeMp3"});
+    const QString song = path(QStringLiteral("root/song.mp3"));
+    QDir().mkpath(path(QStringLiteral("root")));
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("song.mp3")), song));
+    addFolder(path(QStringLiteral("root")));
+    ASSERT_EQ(column(LMusicName), QStringList{QStringLiteral("月亮代表我的心")});
+
+    retitleKeepingTime(song, "Moon");
+    addFolder(path(QStringLiteral("root")));
+    EXPECT_EQ(column(LMusicName), (QStringList{"Moon", "Moon"}));
+    EXPECT_EQ(library->songInfo().lastReads(), 2);
+    EXPECT_EQ(column(LSizeOri), QStringList(2, QString::number(QFileInfo(song).size())));
 }
