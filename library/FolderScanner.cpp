@@ -79,6 +79,7 @@ void FolderScanner::begin(const QStringList &patterns)
         m_patterns.append(Pattern(p));
     m_later = QVector<QVector<Row>>(m_patterns.size());
     m_seen.clear();
+    m_stopped = false;
 }
 
 void FolderScanner::finish()
@@ -158,8 +159,13 @@ void FolderScanner::walkTree(const QString &base)
     const QStringList folders = walkOne(base, true);
     if (m_letEventsRun)
         m_letEventsRun();
-    for (const QString &sub : folders)
+    if (m_stopWhen && m_stopWhen())
+        m_stopped = true;
+    for (const QString &sub : folders) {
+        if (m_stopped)
+            return;
         walkTree(base + sub + QLatin1Char('/'));
+    }
 }
 
 void FolderScanner::ScanFolderTree(const QString &folder, const QStringList &patterns)

@@ -32,6 +32,11 @@ public:
     void ScanFolder(const QString &folder, const QStringList &patterns);
     void ScanFolder(const QString &folder, const QString &pattern) { ScanFolder(folder, QStringList{pattern}); }
 
+    // Asked after each folder's events have run: true ends the walk there (the program is
+    // closing). The rows found so far are still handed on.
+    void setStopWhen(std::function<bool()> stopWhen) { m_stopWhen = std::move(stopWhen); }
+    bool stopped() const { return m_stopped; }
+
     // The stamps of the files the walks found, by full path, for the fill that follows: it
     // need not ask the file system again. Emptied by the call.
     QHash<QString, FileStamp> takeStamps() { return std::exchange(m_stamps, {}); }
@@ -61,6 +66,8 @@ private:
 
     AddRows m_addRows;
     std::function<void()> m_letEventsRun;
+    std::function<bool()> m_stopWhen;
+    bool m_stopped = false;
     QVector<Pattern> m_patterns;
     QVector<QVector<Row>> m_later; // rows of the second and later patterns, held to the walk's end
     QHash<QString, FileStamp> m_stamps;

@@ -1,6 +1,7 @@
 #include "library/LocalSongLibrary.h"
 #include "app/DialogProvider.h"
 #include "app/ListColumns.h"
+#include "app/OperationGuard.h"
 #include "app/Settings.h"
 #include "app/SharedState.h"
 #include "app/SongListModel.h"
@@ -148,6 +149,7 @@ void LocalSongLibrary::MNU_OPENJia()
                                       flush();
                                   m_host.letEventsRun();
                               });
+        scanner.setStopWhen([] { return OperationGuard::instance().stopRequested(); });
         const QStringList patterns = SongKinds::enabledPatterns();
         if (!patterns.isEmpty()) {
             if (folderAlone)
@@ -158,7 +160,9 @@ void LocalSongLibrary::MNU_OPENJia()
         flush();
         stamps = scanner.takeStamps();
     }
-    m_fill.FillSongInfo(m_model, SongInfoFill::Form::Folder, stamps);
+    // A program that is closing does not read the tags of what it will not show.
+    if (!OperationGuard::instance().stopRequested())
+        m_fill.FillSongInfo(m_model, SongInfoFill::Form::Folder, stamps);
     showFolderCount();
     m_host.closeSplash();
 }

@@ -1,4 +1,5 @@
 #include "library/PlayerSongList.h"
+#include "app/OperationGuard.h"
 #include "app/Helpers.h"
 #include "app/ListColumns.h"
 #include "app/Settings.h"
@@ -77,6 +78,7 @@ void PlayerSongList::ScanPlayerFolder(const QString &folder, const QStringList &
                               }
                               m_host.letEventsRun();
                           });
+    scanner.setStopWhen([] { return OperationGuard::instance().stopRequested(); });
     scanner.ScanFolderTree(folder, patterns);
     flushPending();
 }
@@ -88,7 +90,8 @@ void PlayerSongList::scanAndFill(const QString &root)
     if (!patterns.isEmpty())
         ScanPlayerFolder(root, patterns);
     m_names = FolderNames();
-    m_fill.FillSongInfo(m_model, SongInfoFill::Form::Player);
+    if (!OperationGuard::instance().stopRequested())
+        m_fill.FillSongInfo(m_model, SongInfoFill::Form::Player);
     showSummary();
 }
 

@@ -1,6 +1,7 @@
 #include "LibraryTestSupport.h"
 #include "library/FolderScanner.h"
 #include "library/SongKinds.h"
+#include "app/OperationGuard.h"
 
 using namespace ListColumns;
 
@@ -67,6 +68,20 @@ TEST_F(FolderScan, EventsRunOncePerFolderAfterItsFiles)
     setFlag("Other", "NoSubDir", true);
     addFolder(path(QStringLiteral("root")));
     EXPECT_EQ(host.eventRuns, 4 + 1);
+}
+
+// Closing the program during a walk ends it after the folder whose events asked for it.
+TEST_F(FolderScan, QuittingDuringTheWalkEndsItAtTheNextFolder)
+{
+    makeFile(QStringLiteral("root/a.mp3"));
+    makeFile(QStringLiteral("root/s1/b.mp3"));
+    makeFile(QStringLiteral("root/s2/c.mp3"));
+    OperationGuard::Hold hold;
+    host.onEvents = [] { OperationGuard::instance().requestStop(); };
+    addFolder(path(QStringLiteral("root")));
+    EXPECT_EQ(relPaths(), QStringList{"root/a.mp3"});
+    EXPECT_EQ(host.eventRuns, 1);
+    EXPECT_EQ(host.splashOpen, 0);
 }
 
 // One walk for many patterns gives exactly the rows of one walk per pattern, in turn.
