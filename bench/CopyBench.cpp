@@ -26,11 +26,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <vector>
 
 namespace {
 
-constexpr int Songs = 60;
+int Songs = 60;
 constexpr int Rounds = 7;
 
 bool run(const QString &program, const QStringList &args)
@@ -80,6 +82,20 @@ public:
         if (!m_loop.isEmpty())
             run(QStringLiteral("losetup"), {QStringLiteral("-d"), m_loop});
         QFile::remove(m_image);
+    }
+    // Limits writes to the loop device to bytesPerSecond (0 lifts the limit) through the block
+    // I/O controller of the root group, where the kernel's writeback threads run.
+    bool throttle(qint64 bytesPerSecond) const
+    {
+        struct stat st {};
+        if (m_loop.isEmpty() || ::stat(QFile::encodeName(m_loop).constData(), &st) != 0)
+            return false;
+        QFile f(QStringLiteral("/sys/fs/cgroup/blkio/blkio.throttle.write_bps_device"));
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        const QByteArray rule = QByteArray::number(major(st.st_rdev)) + ':' + QByteArray::number(minor(st.st_rdev))
+                                + ' ' + QByteArray::number(bytesPerSecond) + '\n';
+        return f.write(rule) == rule.size() && f.flush();
     }
     bool ok() const { return !m_kind.isEmpty(); }
     QString kind() const { return m_kind; }
@@ -193,6 +209,11 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // --slow-disk B: the player takes B bytes a second (a USB 2 stick is about 4 MB/s); only the
+    // window's answer is measured, on a few songs, once through and once cancelled.
+    const qint64 slowBps = argc > 2 && QByteArray(argv[1]) == "--slow-disk" ? QByteArray(argv[2]).toLongLong() : 0;
+    if (slowBps > 0)
+        Songs = 6;
     QTemporaryDir dir(QStringLiteral("/var/tmp/copybench-XXXXXX"));
     QDir().mkpath(dir.filePath(QStringLiteral("songs")));
     const std::vector<Song> songs = makeSongs(dir.filePath(QStringLiteral("songs")));
@@ -255,6 +276,33 @@ int main(int argc, char **argv)
                 return false;
         return true;
     };
+
+    if (slowBps > 0) {
+        if (!disk.throttle(slowBps)) {
+            std::fprintf(stderr, "cannot limit the player's writes (needs a loop device and the blkio controller)\n");
+            return 1;
+        }
+        const double whole = timed(ours, true);
+        const qint64 wholeGap = std::exchange(widestGapMs, 0);
+        // Cancel as the button does, two seconds in; the run ends after the songs already written.
+        QElapsedTimer sinceCancel;
+        QTimer::singleShot(2000, [&] {
+            state.CancelSync = true;
+            sinceCancel.start();
+        });
+        const double cancelled = timed(ours, true);
+        const qint64 stopMs = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
+        disk.throttle(0);
+        std::printf("%d songs (%.0f MB) onto a %s limited to %.1f MB/s\n", Songs, double(bytes) / 1e6,
+                    qPrintable(disk.kind()), double(slowBps) / 1e6);
+        std::printf("  whole run: %.1f s, longest time without window events: %lld ms\n", whole,
+                    static_cast<long long>(wholeGap));
+        std::printf("  cancelled run: %.1f s, longest time without window events: %lld ms, run over %lld ms after the cancel\n",
+                    cancelled, static_cast<long long>(widestGapMs), static_cast<long long>(stopMs));
+        disk.clear();
+        Settings::setFilePath(QString());
+        return 0;
+    }
 
     std::vector<double> oursSec, cpSec, plainSec, ratios;
     for (int r = 0; r < Rounds; ++r) {

@@ -2,9 +2,11 @@
 #include "platform/SafeFile.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -63,10 +65,14 @@ bool copyData(int in, int out, qint64 total, const FileCopy::Progress &progress,
     bool kernelCopy = true;
     std::vector<char> buffer;
     qint64 done = 0;
+    // A slow disk makes each write wait for it; smaller steps keep the window answering.
+    qint64 step = FileCopy::ChunkBytes;
+    QElapsedTimer stepTime;
     for (;;) {
         qint64 n = 0;
+        stepTime.start();
         if (kernelCopy) {
-            n = ::copy_file_range(in, nullptr, out, nullptr, size_t(FileCopy::ChunkBytes), 0);
+            n = ::copy_file_range(in, nullptr, out, nullptr, size_t(step), 0);
             if (n < 0 && errno == EINTR)
                 continue;
             // Across file systems (the usual case for a player) the kernel copy is refused.
@@ -84,7 +90,7 @@ bool copyData(int in, int out, qint64 total, const FileCopy::Progress &progress,
         } else {
             if (buffer.empty())
                 buffer.resize(size_t(FileCopy::ChunkBytes));
-            n = ::read(in, buffer.data(), buffer.size());
+            n = ::read(in, buffer.data(), size_t(step));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0) {
@@ -107,6 +113,11 @@ bool copyData(int in, int out, qint64 total, const FileCopy::Progress &progress,
         if (n == 0)
             break;
         done += n;
+        const qint64 ms = stepTime.elapsed();
+        if (ms > 20)
+            step = std::max(FileCopy::SmallestStep, step / 2);
+        else if (ms < 5)
+            step = std::min(FileCopy::ChunkBytes, step * 2);
         if (progress)
             progress(done, total);
     }

@@ -30,6 +30,8 @@ public:
 
     // Small enough that a report comes well within 100 ms even on a 4 MB/s stick.
     static constexpr qint64 ChunkBytes = qint64(256) << 10;
+    // Steps shrink towards this on a disk that takes long for each.
+    static constexpr qint64 SmallestStep = qint64(32) << 10;
 
     FileCopy(const QString &from, const QString &to);
     ~FileCopy(); // an unfinished copy leaves no temporary file
