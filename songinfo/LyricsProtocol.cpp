@@ -7,6 +7,7 @@
 #include <QJsonValue>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <cmath>
 
 namespace LyricsProtocol {
@@ -135,7 +136,11 @@ QString displayFileName(const LyricEntry &entry)
         else
             safe += c;
     }
-    safe = safe.left(MaxNameChars).trimmed();
+    // Cut between characters: half of a surrogate pair shows as a broken glyph.
+    qsizetype cut = std::min<qsizetype>(safe.size(), MaxNameChars);
+    if (cut < safe.size() && safe[cut].isLowSurrogate())
+        --cut;
+    safe = safe.left(cut).trimmed();
     while (safe.startsWith(QLatin1Char('.')))
         safe.remove(0, 1);
     if (safe.isEmpty())

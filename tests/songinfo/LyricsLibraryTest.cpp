@@ -195,6 +195,25 @@ TEST(LyricsEncoding, GbkOnlyWhenEveryCharacterFits)
     }
 }
 
+TEST(LyricsNames, ALongNameIsCutBetweenCharacters)
+{
+    const QString note = QString::fromUtf8("🎵"); // two UTF-16 units
+    const struct { int ascii; int notes; QString expected; } cases[] = {
+        {119, 2, QString(119, QLatin1Char('a'))},              // the cut would fall inside a pair
+        {118, 2, QString(118, QLatin1Char('a')) + note},       // the pair ends at the cut
+        {120, 1, QString(120, QLatin1Char('a'))},
+        {0, 70, note.repeated(60)},
+    };
+    for (const auto &k : cases) {
+        LyricEntry e;
+        e.id = 1;
+        e.trackName = QString(k.ascii, QLatin1Char('a')) + note.repeated(k.notes);
+        e.plainLyrics = QStringLiteral("x");
+        EXPECT_EQ(LyricsProtocol::displayFileName(e).toStdString(), (k.expected + QStringLiteral(".txt")).toStdString())
+            << k.ascii << " " << k.notes;
+    }
+}
+
 TEST(LyricFile, TheLyricLiesInTheSongsOwnFolderUnderTheSongsName)
 {
     const struct { const char *song, *lyric; } cases[] = {
