@@ -80,6 +80,7 @@ JSON
 printf '[{"id":"4","trackName":"a","artistName":"b","plainLyrics":"x"},{"id":4.5,"trackName":"a","artistName":"b","plainLyrics":"x"},{"id":1e300,"trackName":"a","artistName":"b","plainLyrics":"x"},{"id":5,"trackName":null,"artistName":"b","plainLyrics":"x"},{"id":6,"trackName":"a","artistName":"b","plainLyrics":"  "},[1],null,7]' > "$d/regress-odd-types.json"
 printf '[{"id":8,"trackName":"../..\\u0000a/b\\\\c\\u202e","artistName":"\\n\\t","syncedLyrics":"[00:00.00]x"},{"id":9,"trackName":"...","artistName":"","plainLyrics":"x"}]' > "$d/regress-unsafe-names.json"
 printf '{"id":1}' > "$d/regress-not-a-list.json"
+printf '[{"id":10,"trackName":"half \\ud83c pair \\udfb5","artistName":"","plainLyrics":"x"}]' > "$d/regress-half-surrogate.json"
 
 # --- preview decoder -----------------------------------------------------------------------
 d=$out/decoder; mkdir -p "$d"
