@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the seed corpus of every fuzz target, and the small damaged inputs kept as regression
 # cases: the song seeds are cut from tests/fixtures or made by ffmpeg, the rest written here.
-# Large damaged inputs are made by the replay programs themselves (fuzzGeneratedCases).
+# Large damaged inputs are made by the replay programs themselves (fuzzGeneratedCases); inputs
+# a fuzzer found are added by hand as found-<what>.
 # Usage: fuzz/make-corpus.sh   (rewrites fuzz/corpus/)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -9,8 +10,9 @@ fixtures=$here/tests/fixtures
 out=$here/fuzz/corpus
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-rm -rf "$out"
+# Inputs the fuzzers found (found-*) are kept as they are.
 mkdir -p "$out"
+find "$out" -type f \( -name 'seed*' -o -name 'regress-*' \) -delete
 
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 # tone FILE RATE CHANNELS SECONDS [encoder arguments...]: an untagged sine tone.
