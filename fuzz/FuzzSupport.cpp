@@ -22,9 +22,10 @@ void removeFolder()
 QString scratchFolder()
 {
     if (g_folder.isEmpty()) {
+        // Memory-backed when it can be: the settings writer syncs every file it writes.
         QByteArray pattern = qgetenv("TMPDIR");
         if (pattern.isEmpty())
-            pattern = "/tmp";
+            pattern = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
         pattern += "/qm-fuzz-XXXXXX";
         if (!mkdtemp(pattern.data()))
             fail("cannot make a scratch folder");
