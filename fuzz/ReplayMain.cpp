@@ -17,18 +17,23 @@
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int SanitizerSlack = 3; // shadow memory, redzones and slower code
+#define QM_REPLAY_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr int SanitizerSlack = 3;
-#else
-constexpr int SanitizerSlack = 1;
+#define QM_REPLAY_ASAN 1
 #endif
+#endif
+#ifdef QM_REPLAY_ASAN
+// Shadow memory and quarantine; an allocation costs a stack trace, so allocation-heavy
+// reading (TagLib's) runs several times slower.
+constexpr int MemorySlack = 3;
+constexpr int TimeSlack = 5;
 #else
-constexpr int SanitizerSlack = 1;
+constexpr int MemorySlack = 1;
+constexpr int TimeSlack = 1;
 #endif
 
-// As the fuzzing run's -timeout and -rss_limit_mb.
+// About the fuzzing run's -rss_limit_mb; a replayed input is given less time than a fuzzed one.
 constexpr int InputSeconds = 10;
 constexpr int InputMegabytes = 1024;
 
@@ -50,14 +55,15 @@ void resetPeakMemory()
         refs.write("5");
 }
 
-long peakMegabytes()
+// A figure of /proc/self/status such as "VmHWM:", in MB.
+long statusMegabytes(const char *field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLong() / 1024;
     return 0;
 }
 
@@ -86,16 +92,19 @@ bool runBounded(const QString &name, int seconds, int megabytes, const std::func
     std::printf("%s ... ", g_current);
     std::fflush(stdout);
     resetPeakMemory();
+    // The bound is on the rise: memory that earlier inputs left (ASan keeps freed memory a
+    // while) is not this input's.
+    const long before = statusMegabytes("VmRSS:");
     const auto start = std::chrono::steady_clock::now();
-    alarm(unsigned(seconds * SanitizerSlack));
+    alarm(unsigned(seconds * TimeSlack));
     body();
     alarm(0);
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const long peak = peakMegabytes();
-    const bool ok = peak <= long(megabytes) * SanitizerSlack;
-    std::printf("%s (%.2f s, peak %ld MB)\n", ok ? "ok" : "FAIL", took, peak);
+    const long rise = statusMegabytes("VmHWM:") - before;
+    const bool ok = rise <= long(megabytes) * MemorySlack;
+    std::printf("%s (%.2f s, %ld MB more at the peak)\n", ok ? "ok" : "FAIL", took, rise);
     if (!ok)
-        std::fprintf(stderr, "replay: %s went over %d MB\n", g_current, megabytes * SanitizerSlack);
+        std::fprintf(stderr, "replay: %s went over %d MB\n", g_current, megabytes * MemorySlack);
     std::fflush(stdout);
     return ok;
 }

@@ -30,8 +30,10 @@ fuzz_one() {
     # A song list line longer than the path limit is a known fault fixed elsewhere; keep the
     # fuzzer's inputs below it until the fix is in.
     [ "$target" = songlist ] && extra+=(-max_len=4096)
+    # -timeout: a damaged WMA header whose attribute count sends TagLib through many parses takes about 1 s,
+    # and over 10 s under ASan; a real hang still shows.
     if "$root/build-asan/fuzz/fuzz_$target" "$dir/corpus" -max_total_time="$seconds" -rss_limit_mb=1024 \
-           -timeout=10 -artifact_prefix="$dir/" -print_final_stats=1 "${extra[@]}" > "$dir/log" 2>&1; then
+           -timeout=25 -artifact_prefix="$dir/" -print_final_stats=1 "${extra[@]}" > "$dir/log" 2>&1; then
         echo "fuzz: $target ok ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$dir/log" | grep -o '[0-9]*$') runs)"
     else
         echo "fuzz: $target FAILED; log and input in $dir"
