@@ -2,7 +2,7 @@
 # Makes the seed corpus of every fuzz target, and the small damaged inputs kept as regression
 # cases: the song seeds are cut from tests/fixtures or made by ffmpeg, the rest written here.
 # Large damaged inputs are made by the replay programs themselves (fuzzGeneratedCases); inputs
-# a fuzzer found are added by hand as found-<what>.
+# a fuzzer found are added by hand as found-<what> (found-slow-<what>: replayed, not fuzzed).
 # Usage: fuzz/make-corpus.sh   (rewrites fuzz/corpus/)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)

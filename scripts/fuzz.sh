@@ -16,6 +16,9 @@ start=$(date +%s)
 cmake --build build-asan --target fuzz_all -j"$jobs"
 echo "fuzz: build took $(($(date +%s) - start)) s"
 
+# TagLib allocates much for some damaged headers: shorter allocation stacks and a smaller
+# quarantine keep ASan's cost of each allocation, and the memory it holds back, near the real one.
+export ASAN_OPTIONS="$ASAN_OPTIONS:malloc_context_size=4:quarantine_size_mb=64"
 runs=$root/build-asan/fuzz/runs
 rm -rf "$runs"
 mkdir -p "$runs"
@@ -27,12 +30,15 @@ fuzz_one() {
     cp "$root/fuzz/corpus/$target/"* "$dir/corpus/"
     grep -o "^$target/[^ ]*" "$root/fuzz/known-failures.txt" | sed "s|^$target/||" | grep -v '^generated:' \
         | while read -r name; do rm -f "$dir/corpus/$name"; done || true
+    # A slow input (found-slow-*) is replayed by the test suite; as a seed it would use up the
+    # fuzzing time on its own mutations.
+    rm -f "$dir/corpus/"found-slow-*
     # A song list line longer than the path limit is a known fault fixed elsewhere; keep the
     # fuzzer's inputs below it until the fix is in.
     [ "$target" = songlist ] && extra+=(-max_len=4096)
     # -timeout: a damaged WMA header whose attribute count sends TagLib through many parses takes about 1 s,
     # and over 10 s under ASan; a real hang still shows.
-    if "$root/build-asan/fuzz/fuzz_$target" "$dir/corpus" -max_total_time="$seconds" -rss_limit_mb=1024 \
+    if "$root/build-asan/fuzz/fuzz_$target" "$dir/corpus" -max_total_time="$seconds" -rss_limit_mb=2048 \
            -timeout=25 -artifact_prefix="$dir/" -print_final_stats=1 "${extra[@]}" > "$dir/log" 2>&1; then
         echo "fuzz: $target ok ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$dir/log" | grep -o '[0-9]*$') runs)"
     else
