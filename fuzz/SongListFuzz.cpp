@@ -29,7 +29,10 @@ void checkEntries(const QVector<SongListFile::Entry> &entries)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QVector<SongListFile::Entry> entries = SongListFile::decode(bytes);
+    const std::optional<QVector<SongListFile::Entry>> decoded = SongListFile::decode(bytes);
+    if (!decoded)
+        return 0; // more rows than a list may hold
+    const QVector<SongListFile::Entry> &entries = *decoded;
     checkEntries(entries);
 
     const QString path = FuzzSupport::writeScratch(QStringLiteral("list.Mp3List"), data, size);
@@ -48,10 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         rows.append(cells);
     }
     model.appendRows(rows);
-    const QVector<SongListFile::Entry> again = SongListFile::decode(SongListFile::encode(model));
-    FuzzSupport::check(again.size() == entries.size(), "a saved list reads back with other rows");
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        FuzzSupport::check(again[i].name == entries[i].name && again[i].path == entries[i].path,
+    // Rows the format cannot hold (a path with "|") are left out of the saved file.
+    QVector<SongListFile::Entry> kept;
+    for (const SongListFile::Entry &e : entries)
+        if (!e.path.contains(QLatin1Char('|')))
+            kept.append(e);
+    const std::optional<QVector<SongListFile::Entry>> again = SongListFile::decode(SongListFile::encode(model));
+    FuzzSupport::check(again && again->size() == kept.size(), "a saved list reads back with other rows");
+    for (qsizetype i = 0; again && i < kept.size(); ++i)
+        FuzzSupport::check(again->at(i).name == kept[i].name && again->at(i).path == kept[i].path,
                            "a saved row reads back changed");
     return 0;
 }
