@@ -1,4 +1,5 @@
 #include "library/SongListFile.h"
+#include "library/Blanks.h"
 #include "app/ListColumns.h"
 #include "app/SongListModel.h"
 #include "platform/SafeFile.h"
@@ -118,7 +119,12 @@ std::optional<QVector<SongListFile::Entry>> SongListFile::decode(const QByteArra
             continue;
         if (entries.size() >= MaxRows)
             return std::nullopt;
-        entries.append({text(name), text(path)});
+        QString decodedPath = text(path);
+        // A broken character at the end decodes to nothing and can leave blanks that the bytes
+        // did not end with; trimmed then only, so an ordinary row costs no second string.
+        if (decodedPath.endsWith(QLatin1Char(' ')) || decodedPath.startsWith(QLatin1Char(' ')))
+            decodedPath = TrimBlanks(decodedPath);
+        entries.append({text(name), std::move(decodedPath)});
     }
     return entries;
 }

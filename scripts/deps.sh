@@ -12,6 +12,7 @@ PACKAGES=(
   dbus dbus-x11 udisks2 udev e2fsprogs util-linux mount
   ffmpeg libjmac-java default-jre-headless
   xvfb xauth x11-utils imagemagick
+  clang-14 libclang-rt-14-dev llvm-14
   fonts-wqy-microhei fonts-arphic-uming
 )
 missing=()

@@ -7,6 +7,7 @@
 #include <QJsonValue>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <cmath>
 
 namespace LyricsProtocol {
@@ -128,21 +129,23 @@ QString displayFileName(const LyricEntry &entry)
         base += QStringLiteral(" - ");
     base += entry.trackName.trimmed();
     QString safe;
-    for (const QChar c : base) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
-            || QStringLiteral("/\\:*?\"<>|").contains(c))
-            safe += QLatin1Char('_');
-        else
+    for (qsizetype i = 0; i < base.size(); ++i) {
+        const QChar c = base[i];
+        if (c.isHighSurrogate() && i + 1 < base.size() && base[i + 1].isLowSurrogate()) {
             safe += c;
+            safe += base[++i];
+        } else if (c.isSurrogate() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
+                   || QStringLiteral("/\\:*?\"<>|").contains(c)) {
+            safe += QLatin1Char('_'); // a half pair (a server may send one) shows as a broken glyph
+        } else {
+            safe += c;
+        }
     }
-    if (safe.size() > MaxNameChars) {
-        // Cut between characters, never inside a surrogate pair.
-        qsizetype cut = MaxNameChars;
-        if (safe.at(cut - 1).isHighSurrogate() && safe.at(cut).isLowSurrogate())
-            --cut;
-        safe.truncate(cut);
-    }
-    safe = safe.trimmed();
+    // Cut between characters: half of a surrogate pair shows as a broken glyph.
+    qsizetype cut = std::min<qsizetype>(safe.size(), MaxNameChars);
+    if (cut < safe.size() && safe[cut].isLowSurrogate())
+        --cut;
+    safe = safe.left(cut).trimmed();
     while (safe.startsWith(QLatin1Char('.')))
         safe.remove(0, 1);
     if (safe.isEmpty())

@@ -271,6 +271,15 @@ TEST_F(SongList, Gb18030CharacterEndingInTheBarByte)
     EXPECT_EQ(got[0].path, QStringLiteral("D:/亅/亅歌.mp3"));
 }
 
+TEST_F(SongList, ABrokenCharacterAfterThePathLeavesNoBlanks)
+{
+    // D6 alone is half a GB18030 character; it decodes to nothing and must not shield the
+    // blanks before it from the trim (a list saved again would read back another path).
+    const QVector<SongListFile::Entry> got = SongListFile::decode("a|b   \xd6\nc|d\n").value();
+    ASSERT_EQ(got.size(), 2);
+    EXPECT_EQ(got[0].path, QStringLiteral("b"));
+}
+
 TEST_F(SongList, RowsAreBoundedFarAboveAnyLibrary)
 {
     QByteArray rows;

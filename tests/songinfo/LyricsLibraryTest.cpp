@@ -215,6 +215,14 @@ TEST(LyricsNames, ALongNameIsCutBetweenCharacters)
     }
 }
 
+TEST(LyricsNames, AHalfSurrogatePairFromTheServerIsReplaced)
+{
+    const std::optional<QVector<LyricEntry>> entries = LyricsProtocol::parseSearchAnswer(
+        R"([{"id":1,"trackName":"a\ud83cb\udfb5c\ud83c\udfb5","artistName":"","plainLyrics":"x"}])", 10);
+    ASSERT_TRUE(entries && entries->size() == 1);
+    EXPECT_EQ(LyricsProtocol::displayFileName(entries->at(0)).toStdString(), "a_b_c🎵.txt");
+}
+
 TEST(LyricFile, TheLyricLiesInTheSongsOwnFolderUnderTheSongsName)
 {
     const struct { const char *song, *lyric; } cases[] = {
