@@ -48,7 +48,9 @@ TEST(BackgroundFlush, WaitingForASlowFlushKeepsTheWindowAnswering)
     EXPECT_FALSE(flush.busy());
     EXPECT_GE(clock.elapsed(), 350);
     EXPECT_GE(ticks, 4);
-    EXPECT_LT(widestGap, 100);
+    // A wait that blocked would leave one gap of the whole 400 ms flush; the bound leaves room
+    // for a test machine busy with other tests (the benchmark measures the real gaps).
+    EXPECT_LT(widestGap, 250);
     // Nothing is delivered twice when the queued report arrives late.
     QCoreApplication::processEvents();
     EXPECT_EQ(done, 1);
