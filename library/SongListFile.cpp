@@ -38,22 +38,13 @@ bool isUtf8(QByteArrayView bytes)
 
 // The first "|" of a line that is a character of its own: in GB18030 the byte 7C can also be
 // the second byte of a two-byte character. CR and LF are never part of a character in either.
-qsizetype barIndex(QByteArrayView line, bool gb)
+// Bytes the text takes as a file name on this system.
+qsizetype utf8Length(QStringView text)
 {
-    if (!gb)
-        return line.indexOf('|');
-    for (qsizetype i = 0; i < line.size();) {
-        const uchar c = uchar(line[i]);
-        if (c == '|')
-            return i;
-        if (c < 0x80 || c == 0xFF || i + 1 >= line.size())
-            i += 1;
-        else if (uchar(line[i + 1]) >= 0x30 && uchar(line[i + 1]) <= 0x39)
-            i += 4;
-        else
-            i += 2;
-    }
-    return -1;
+    qsizetype bytes = 0;
+    for (const QChar c : text)
+        bytes += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : c.isSurrogate() ? 2 : 3;
+    return bytes;
 }
 
 QByteArrayView trimBlanks(QByteArrayView v)
@@ -91,11 +82,6 @@ std::optional<QVector<SongListFile::Entry>> SongListFile::decode(const QByteArra
 {
     const bool gb = !isUtf8(bytes);
     QStringDecoder gbDecoder("GB18030", QStringConverter::Flag::Stateless);
-    const auto text = [&](QByteArrayView v) {
-        if (!gb)
-            return QString::fromUtf8(v);
-        return gbDecoder.isValid() ? QString(gbDecoder.decode(v)) : QString::fromLatin1(v);
-    };
     QVector<Entry> entries;
     // Sized once: growing by doubling would hold up to twice the rows for a moment.
     entries.reserve(qMin(qsizetype(MaxRows) + 1, qMax(bytes.count('\r'), bytes.count('\n')) + 1));
@@ -110,21 +96,33 @@ std::optional<QVector<SongListFile::Entry>> SongListFile::decode(const QByteArra
         start = end + 1;
         if (end < n && all[end] == '\r' && end + 1 < n && all[end + 1] == '\n')
             ++start;
-        const qsizetype bar = barIndex(line, gb);
-        if (bar < 0)
-            continue;
-        const QByteArrayView name = line.first(bar);
-        const QByteArrayView path = trimBlanks(line.sliced(bar + 1));
-        if (name.size() > MaxPathBytes || path.size() > MaxPathBytes)
-            continue;
+        Entry entry;
+        if (!gb) {
+            const qsizetype bar = line.indexOf('|');
+            if (bar < 0)
+                continue;
+            const QByteArrayView name = line.first(bar);
+            const QByteArrayView path = trimBlanks(line.sliced(bar + 1));
+            if (name.size() > MaxPathBytes || path.size() > MaxPathBytes)
+                continue;
+            entry = {QString::fromUtf8(name), QString::fromUtf8(path)};
+        } else {
+            // A GB18030 character never takes more than twice the bytes it takes in UTF-8.
+            if (line.size() > 2 * (2 * qsizetype(MaxPathBytes) + 1))
+                continue;
+            // Split once decoded: a "|" byte can be the second byte of a character, and a broken
+            // sequence must neither hide a separator nor leave blanks that escape the trim.
+            const QString decoded = gbDecoder.isValid() ? QString(gbDecoder.decode(line)) : QString::fromLatin1(line);
+            const qsizetype bar = decoded.indexOf(QLatin1Char('|'));
+            if (bar < 0)
+                continue;
+            entry = {decoded.left(bar), TrimBlanks(QStringView(decoded).sliced(bar + 1))};
+            if (utf8Length(entry.name) > MaxPathBytes || utf8Length(entry.path) > MaxPathBytes)
+                continue;
+        }
         if (entries.size() >= MaxRows)
             return std::nullopt;
-        QString decodedPath = text(path);
-        // A broken character at the end decodes to nothing and can leave blanks that the bytes
-        // did not end with; trimmed then only, so an ordinary row costs no second string.
-        if (decodedPath.endsWith(QLatin1Char(' ')) || decodedPath.startsWith(QLatin1Char(' ')))
-            decodedPath = TrimBlanks(decodedPath);
-        entries.append({text(name), std::move(decodedPath)});
+        entries.append(std::move(entry));
     }
     return entries;
 }

@@ -278,6 +278,11 @@ TEST_F(SongList, ABrokenCharacterAfterThePathLeavesNoBlanks)
     const QVector<SongListFile::Entry> got = SongListFile::decode("a|b   \xd6\nc|d\n").value();
     ASSERT_EQ(got.size(), 2);
     EXPECT_EQ(got[0].path, QStringLiteral("b"));
+    // E3 33 opens a four-byte character that the "|" after it breaks: the "|" still separates.
+    const QVector<SongListFile::Entry> broken = SongListFile::decode("x\xe3\x33|a|b\n").value();
+    ASSERT_EQ(broken.size(), 1);
+    EXPECT_FALSE(broken[0].name.contains(QLatin1Char('|')));
+    EXPECT_EQ(broken[0].path, QStringLiteral("a|b"));
 }
 
 TEST_F(SongList, RowsAreBoundedFarAboveAnyLibrary)
