@@ -23,7 +23,6 @@ public:
     // The commands of the window; nullptr before they are attached.
     static PlayerSongCommands *of(const Form1 &window);
 
-    PlayerSongList &songList() { return *m_list; }
     // The loader of the end of a transfer run: no splash.
     void ReloadPlayerSongs(const QString &root);
 
