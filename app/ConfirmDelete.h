@@ -3,6 +3,5 @@
 
 class QWidget;
 
-// Asks the yes/no question about a file; true for yes. The answer is also kept in
-// SharedState's ConfirmResult, which is reset to no before every question.
+// Asks the yes/no question about a file; true for yes.
 bool ConfirmDelete(const QString &question, const QString &fileText, QWidget *owner = nullptr);

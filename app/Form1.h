@@ -76,7 +76,6 @@ public:
     // The local list's header click: one shared order, flipped by every click.
     void ColumnClick(int column);
     bool localSorted() const { return m_sorted; }
-    int localSortColumn() const { return m_sortColumn; }
     Qt::SortOrder localSortOrder() const { return m_sortOrder; }
     // Sorts the local list again by the current key (after rows were added while sorted).
     void resortLocalList();

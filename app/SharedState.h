@@ -16,8 +16,6 @@ struct SharedState
     bool CancelSync = false;
     bool ContinuousPlay = false;
     double PreviewLengthSec = 0;
-    bool ConfirmResult = false;
-    bool EditFromLocalList = false;
     QString PreviewPath;
     int PreviewIndex = 0;
 

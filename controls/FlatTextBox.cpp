@@ -1,6 +1,7 @@
 #include "controls/FlatTextBox.h"
 #include "app/Twips.h"
 #include "controls/PropertyBag.h"
+#include "controls/StoredProperty.h"
 #include "controls/TranslateColor.h"
 
 #include <QApplication>
@@ -71,44 +72,38 @@ void FlatTextBox::setHeight(int twips)
 
 void FlatTextBox::setBackColor(unsigned colour)
 {
-    m_backColor = colour;
+    setStoredProperty(*this, m_backColor, colour, "BackColor");
     applyInnerColours();
-    emit PropertyChanged(QStringLiteral("BackColor"));
     DrawFrame();
 }
 
 void FlatTextBox::setBorderColor(unsigned colour)
 {
-    m_borderColor = colour;
-    emit PropertyChanged(QStringLiteral("BorderColor"));
+    setStoredProperty(*this, m_borderColor, colour, "BorderColor");
     DrawFrame();
 }
 
 void FlatTextBox::setForeColor(unsigned colour)
 {
-    m_foreColor = colour;
+    setStoredProperty(*this, m_foreColor, colour, "ForeColor");
     applyInnerColours();
-    emit PropertyChanged(QStringLiteral("ForeColor"));
 }
 
 void FlatTextBox::setEnabledFlag(bool on)
 {
-    m_enabled = on;
+    setStoredProperty(*this, m_enabled, on, "Enabled");
     m_text->setEnabled(on);
-    emit PropertyChanged(QStringLiteral("Enabled"));
     ApplyEnabledState();
 }
 
 void FlatTextBox::setBackStyle(int style)
 {
-    m_backStyle = style;
-    emit PropertyChanged(QStringLiteral("BackStyle"));
+    setStoredProperty(*this, m_backStyle, style, "BackStyle");
 }
 
 void FlatTextBox::setBorderStyle(int style)
 {
-    m_borderStyle = style;
-    emit PropertyChanged(QStringLiteral("BorderStyle"));
+    setStoredProperty(*this, m_borderStyle, style, "BorderStyle");
 }
 
 void FlatTextBox::Refresh()
@@ -118,14 +113,12 @@ void FlatTextBox::Refresh()
 
 void FlatTextBox::setAutoRedraw(bool on)
 {
-    m_autoRedraw = on;
-    emit PropertyChanged(QStringLiteral("AutoRedraw"));
+    setStoredProperty(*this, m_autoRedraw, on, "AutoRedraw");
 }
 
 void FlatTextBox::setPopupMenu(bool on)
 {
-    m_popupMenu = on;
-    emit PropertyChanged(QStringLiteral("PopupMenu"));
+    setStoredProperty(*this, m_popupMenu, on, "PopupMenu");
     ApplyEnabledState();
 }
 

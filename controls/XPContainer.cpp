@@ -1,6 +1,7 @@
 #include "controls/XPContainer.h"
 #include "app/Fonts.h"
 #include "controls/PropertyBag.h"
+#include "controls/StoredProperty.h"
 #include "controls/TranslateColor.h"
 
 #include <QLabel>
@@ -80,8 +81,7 @@ void XPContainer::InitProperties()
 
 void XPContainer::setColour(unsigned &member, unsigned colour, const char *name)
 {
-    member = colour;
-    emit PropertyChanged(QLatin1String(name));
+    setStoredProperty(*this, member, colour, name);
     PaintPanel();
 }
 
@@ -94,22 +94,19 @@ void XPContainer::setTextColor(unsigned colour) { setColour(m_textColor, colour,
 
 void XPContainer::setCaption(const QString &caption)
 {
-    m_caption = caption;
-    emit PropertyChanged(QStringLiteral("Caption"));
+    setStoredProperty(*this, m_caption, caption, "Caption");
     PaintPanel();
 }
 
 void XPContainer::setStyle(int style)
 {
-    m_style = style;
-    emit PropertyChanged(QStringLiteral("Style"));
+    setStoredProperty(*this, m_style, style, "Style");
     PaintPanel();
 }
 
 void XPContainer::setTheme(int theme)
 {
-    m_theme = theme;
-    emit PropertyChanged(QStringLiteral("Theme"));
+    setStoredProperty(*this, m_theme, theme, "Theme");
     ApplyTheme();
 }
 

@@ -1,19 +1,13 @@
 #include "library/LocalListCommands.h"
-#include "app/BrowseForFolder.h"
-#include "app/ConfirmDelete.h"
-#include "app/DialogProvider.h"
 #include "app/Form1.h"
-#include "app/Form3.h"
 #include "app/OperationGuard.h"
 #include "library/LocalListKeyFilter.h"
 #include "library/LocalSongLibrary.h"
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QLabel>
 #include <QTreeView>
 
-LocalListCommands::LocalListCommands(Form1 *window) : QObject(window), m_window(window)
+LocalListCommands::LocalListCommands(Form1 *window) : QObject(window), WindowHost(window, "Labelmp3")
 {
     m_library = std::make_unique<LocalSongLibrary>(*window->localModel(), *window->ListView1()->selectionModel(), *this);
     LocalSongLibrary *lib = m_library.get();
@@ -53,48 +47,6 @@ LocalListCommands::LocalListCommands(Form1 *window) : QObject(window), m_window(
 }
 
 LocalListCommands::~LocalListCommands() = default;
-
-QWidget *LocalListCommands::dialogParent()
-{
-    return m_window;
-}
-
-DialogProvider &LocalListCommands::dialogs()
-{
-    return DialogProvider::current();
-}
-
-QString LocalListCommands::browseForFolder(const QString &startFolder, const QString &title)
-{
-    QString start = startFolder;
-    return BrowseForFolder(m_window, start, title);
-}
-
-bool LocalListCommands::confirmDelete(const QString &question, const QString &fileText)
-{
-    return ConfirmDelete(question, fileText, m_window);
-}
-
-void LocalListCommands::showSplash(const QString &text)
-{
-    Form3::showText(text);
-}
-
-void LocalListCommands::closeSplash()
-{
-    Form3::unload();
-}
-
-void LocalListCommands::letEventsRun()
-{
-    QCoreApplication::processEvents();
-}
-
-void LocalListCommands::setCountText(const QString &text)
-{
-    if (QLabel *label = m_window->label(QStringLiteral("Labelmp3")))
-        label->setText(text);
-}
 
 void LocalListCommands::rowsAdded()
 {

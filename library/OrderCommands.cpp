@@ -8,6 +8,7 @@
 #include "device/PlayerDiskControl.h"
 #include "device/PlayerInfo.h"
 #include "device/PlayerPanel.h"
+#include "library/FailureReport.h"
 #include "library/OrderCapacity.h"
 #include "library/OrderList.h"
 #include "library/PlayerSongCommands.h"
@@ -20,10 +21,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeView>
-
-namespace {
-const int MaxListedFailures = 20;
-}
 
 OrderCommands::OrderCommands(Form1 *window) : QObject(window), m_window(window)
 {
@@ -43,11 +40,8 @@ OrderCommands::OrderCommands(Form1 *window) : QObject(window), m_window(window)
             player->ReloadPlayerSongs(root);
     };
     hooks.reportFailures = [window](const QStringList &failures) {
-        QStringList shown = failures.mid(0, MaxListedFailures);
-        if (failures.size() > MaxListedFailures)
-            shown << QStringLiteral("…… 共 ") + QString::number(failures.size()) + QStringLiteral(" 首歌曲");
-        DialogProvider::current().message(window, QMessageBox::Information, QStringLiteral("传输失败"),
-                                          QStringLiteral("以下歌曲未能复制到播放器:\n") + shown.join(QLatin1Char('\n')));
+        showFailureReport(DialogProvider::current(), window, QStringLiteral("传输失败"),
+                          QStringLiteral("以下歌曲未能复制到播放器:\n"), failures);
     };
     m_run = std::make_unique<TransferRun>(*window->orderModel(), *m_list, *m_capacity, hooks);
 

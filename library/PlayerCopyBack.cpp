@@ -1,28 +1,14 @@
 #include "library/PlayerCopyBack.h"
-#include "app/DialogProvider.h"
 #include "app/ListColumns.h"
 #include "app/OperationGuard.h"
 #include "app/SharedState.h"
 #include "app/SongListModel.h"
 #include "library/CopyBackWindow.h"
+#include "library/FailureReport.h"
 #include "library/FolderNames.h"
 #include "library/PlayerListHost.h"
 
 #include <QFileInfo>
-
-namespace {
-constexpr int kListedFailures = 20;
-
-// One message for every song that did not arrive, so the user never takes the copy for whole.
-void reportFailures(PlayerListHost &host, const QStringList &failures)
-{
-    QStringList shown = failures.mid(0, kListedFailures);
-    if (failures.size() > kListedFailures)
-        shown << QStringLiteral("…… 共 ") + QString::number(failures.size()) + QStringLiteral(" 首歌曲");
-    host.dialogs().message(host.dialogParent(), QMessageBox::Information, QStringLiteral("回传失败"),
-                           QStringLiteral("以下歌曲未能回传到硬盘:\n") + shown.join(QLatin1Char('\n')));
-}
-} // namespace
 
 PlayerCopyBack::PlayerCopyBack(const SongListModel &model, PlayerListHost &host, CopyBackWindow &window)
     : m_model(model), m_host(host), m_window(window)
@@ -68,5 +54,6 @@ void PlayerCopyBack::back()
     m_window.unload();
     // A program that is closing shows no more windows.
     if (!failures.isEmpty() && !OperationGuard::instance().stopRequested())
-        reportFailures(m_host, failures);
+        showFailureReport(m_host.dialogs(), m_host.dialogParent(), QStringLiteral("回传失败"),
+                          QStringLiteral("以下歌曲未能回传到硬盘:\n"), failures);
 }

@@ -1,7 +1,4 @@
 #include "library/PlayerSongCommands.h"
-#include "app/BrowseForFolder.h"
-#include "app/ConfirmDelete.h"
-#include "app/DialogProvider.h"
 #include "app/Form1.h"
 #include "app/Form3.h"
 #include "app/LockControls.h"
@@ -17,15 +14,13 @@
 #include "library/PlayerSongList.h"
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QLabel>
 #include <QTreeView>
 
 namespace {
 const char kObjectName[] = "PlayerSongCommands";
 }
 
-PlayerSongCommands::PlayerSongCommands(Form1 *window) : QObject(window), m_window(window)
+PlayerSongCommands::PlayerSongCommands(Form1 *window) : QObject(window), WindowHost(window, "lblMBinMp3")
 {
     setObjectName(QLatin1String(kObjectName));
     window->playerModel()->setIcons(playerListIcons());
@@ -72,52 +67,10 @@ void PlayerSongCommands::ReloadPlayerSongs(const QString &root)
     m_list->ReloadPlayerSongs(root);
 }
 
-QWidget *PlayerSongCommands::dialogParent()
-{
-    return m_window;
-}
-
-DialogProvider &PlayerSongCommands::dialogs()
-{
-    return DialogProvider::current();
-}
-
-QString PlayerSongCommands::browseForFolder(const QString &startFolder, const QString &title)
-{
-    QString start = startFolder;
-    return BrowseForFolder(m_window, start, title);
-}
-
-bool PlayerSongCommands::confirmDelete(const QString &question, const QString &fileText)
-{
-    return ConfirmDelete(question, fileText, m_window);
-}
-
-void PlayerSongCommands::showSplash(const QString &text)
-{
-    Form3::showText(text);
-}
-
-void PlayerSongCommands::closeSplash()
-{
-    Form3::unload();
-}
-
 void PlayerSongCommands::hideSplash()
 {
     if (Form3 *splash = Form3::current())
         splash->hide();
-}
-
-void PlayerSongCommands::letEventsRun()
-{
-    QCoreApplication::processEvents();
-}
-
-void PlayerSongCommands::setCountText(const QString &text)
-{
-    if (QLabel *label = m_window->label(QStringLiteral("lblMBinMp3")))
-        label->setText(text);
 }
 
 void PlayerSongCommands::lockControls(bool locked)

@@ -1,6 +1,6 @@
 #pragma once
 #include "library/Form6CopyBackWindow.h"
-#include "library/PlayerListHost.h"
+#include "library/WindowHost.h"
 
 #include <QObject>
 #include <functional>
@@ -13,7 +13,7 @@ class PlayerSongList;
 
 // Puts the player list's commands on the main window: the items of its context menu, the
 // loader the device services call once a player is chosen, the splash, the summary label.
-class PlayerSongCommands : public QObject, public PlayerListHost
+class PlayerSongCommands : public QObject, public WindowHost<PlayerListHost>
 {
     Q_OBJECT
 public:
@@ -23,19 +23,10 @@ public:
     // The commands of the window; nullptr before they are attached.
     static PlayerSongCommands *of(const Form1 &window);
 
-    PlayerSongList &songList() { return *m_list; }
     // The loader of the end of a transfer run: no splash.
     void ReloadPlayerSongs(const QString &root);
 
-    QWidget *dialogParent() override;
-    DialogProvider &dialogs() override;
-    QString browseForFolder(const QString &startFolder, const QString &title) override;
-    bool confirmDelete(const QString &question, const QString &fileText) override;
-    void showSplash(const QString &text) override;
-    void closeSplash() override;
     void hideSplash() override;
-    void letEventsRun() override;
-    void setCountText(const QString &text) override;
     void lockControls(bool locked) override;
     void showDiskInfo() override;
     void matchOrderToCapacity() override;
@@ -45,7 +36,6 @@ private:
     // run during scans, so a second click could reach here); stop is its safe-stop request.
     static void run(const std::function<void()> &command, std::function<void()> stop = {});
 
-    Form1 *m_window;
     std::unique_ptr<PlayerSongList> m_list;
     std::unique_ptr<PlayerSongDelete> m_delete;
     Form6CopyBackWindow m_copyWindow;

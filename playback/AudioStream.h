@@ -41,7 +41,6 @@ public:
 private:
     void decodeLoop();
     void seekLocked(int64_t frame);
-    size_t buffered() const { return m_fill; }
 
     std::unique_ptr<AudioDecoder> m_decoder; // the decoder thread's alone once it runs
     mutable std::mutex m_mutex;

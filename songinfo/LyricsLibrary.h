@@ -36,7 +36,6 @@ public:
 
     // Why the last search failed; empty after one that worked.
     QString lastError() const { return m_error; }
-    int timeLimit() const { return m_timeLimitMs; }
     void setTimeLimit(int ms) { m_timeLimitMs = ms; }
 
 private:

@@ -1,7 +1,6 @@
 #include "songinfo/SongInfoEditor.h"
 #include "app/Helpers.h"
 #include "app/ListColumns.h"
-#include "app/SharedState.h"
 #include "app/SongListModel.h"
 #include "songinfo/LyricFile.h"
 #include "songinfo/TagLibrary.h"
@@ -51,7 +50,6 @@ void SongInfoEditor::readTags(bool durationFirst)
 
 void SongInfoEditor::fill(SongListModel &model, int row, bool fromLocalList)
 {
-    SharedState::instance().EditFromLocalList = fromLocalList;
     m_model = &model;
     m_row = row;
     m_texts = SongInfoTexts();

@@ -22,7 +22,7 @@ public:
     explicit SongInfoEditor(TagLibrary &tags);
 
     // Fills every box from the row of the local list (fromLocalList) or of the player list and
-    // remembers the row for saving; EditFromLocalList records which list it was.
+    // remembers the row for saving.
     void fill(SongListModel &model, int row, bool fromLocalList);
     // Reads the song of the path box again: the tag boxes, the duration and the channels.
     void reread();

@@ -45,7 +45,6 @@ TEST(ConfirmDeleteWindow, ShowsTheQuestionAndTheFile)
     EXPECT_TRUE(ConfirmDelete(QStringLiteral("您确定删除此歌曲吗？"), QStringLiteral("/music/a.mp3")));
     EXPECT_EQ(tip, QStringLiteral("您确定删除此歌曲吗？"));
     EXPECT_EQ(file, QStringLiteral("/music/a.mp3"));
-    EXPECT_TRUE(SharedState::instance().ConfirmResult);
 }
 
 TEST(ConfirmDeleteWindow, EnterIsYesWhicheverButtonHasTheFocus)
@@ -65,7 +64,6 @@ TEST(ConfirmDeleteWindow, EscAndTheCloseBoxAreNoAlsoRightAfterAYes)
     ASSERT_TRUE(ConfirmDelete(QStringLiteral("q"), QStringLiteral("f")));
     whenShown([](frmShowMsg *d) { d->close(); });
     EXPECT_FALSE(ConfirmDelete(QStringLiteral("q"), QStringLiteral("f")));
-    EXPECT_FALSE(SharedState::instance().ConfirmResult);
 
     whenShown([](frmShowMsg *d) { d->isButYes()->click(); });
     ASSERT_TRUE(ConfirmDelete(QStringLiteral("q"), QStringLiteral("f")));
@@ -81,10 +79,8 @@ TEST(ConfirmDeleteWindow, EscAndTheCloseBoxAreNoAlsoRightAfterAYes)
 TEST(ConfirmDeleteWindow, ScriptedAnswersGoThroughTheProvider)
 {
     ScriptedDialogs dialogs;
-    SharedState::instance().ConfirmResult = true;
     dialogs.confirmAnswer = false;
     EXPECT_FALSE(ConfirmDelete(QStringLiteral("q"), QStringLiteral("f")));
-    EXPECT_FALSE(SharedState::instance().ConfirmResult);
 }
 
 TEST(BrowseForFolderTest, CancelGivesEmptyAndKeepsTheStartFolder)

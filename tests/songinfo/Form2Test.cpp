@@ -72,7 +72,6 @@ TEST_F(Form2Test, FilledFromALocalRowAndTheTagLibrary)
                       rowFor(song, QStringLiteral("MP3"), LocalCount)});
     Form2 f(TagLibrary::instance());
     f.fill(local, 1, true);
-    EXPECT_TRUE(SharedState::instance().EditFromLocalList);
     EXPECT_EQ(f.TxtinfoMusicName()->text(), song);
     EXPECT_EQ(box(f, 0), QStringLiteral("月亮代表我的心"));
     EXPECT_EQ(box(f, 1), QStringLiteral("邓丽君"));
@@ -103,7 +102,6 @@ TEST_F(Form2Test, APlayerRowShowsWhetherItsLyricLiesBesideItInAnyCase)
     {
         Form2 f(TagLibrary::instance());
         f.fill(player, 0, false);
-        EXPECT_FALSE(SharedState::instance().EditFromLocalList);
         EXPECT_EQ(box(f, 11), QStringLiteral("否"));
         EXPECT_EQ(box(f, 7), QStringLiteral("单声道"));
         EXPECT_EQ(box(f, 0), QStringLiteral("小城故事"));
@@ -263,10 +261,8 @@ TEST_F(Form2Test, ContextMenusOpenTheEditorForTheCurrentRow)
                                                           QItemSelectionModel::ClearAndSelect);
     look();
     window.action(QStringLiteral("checkthefile"))->trigger();
-    EXPECT_TRUE(SharedState::instance().EditFromLocalList);
     look();
     window.action(QStringLiteral("Checkthemp3inmp3"))->trigger();
-    EXPECT_FALSE(SharedState::instance().EditFromLocalList);
     EXPECT_EQ(seen, (QStringList{"后来|/", "后来|否"}));
 }
 
