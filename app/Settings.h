@@ -41,13 +41,14 @@ struct TextKey
 // The four ways a reader takes a stored text.
 QString readText(const QString &section, const QString &key);
 // On when the text is strictly the number 1; absent, empty or not a number gives the
-// value the program offers for that key.
+// offered value of the key as SettingsKeys.h declares it, off for a key it does not declare.
 bool readFlag(const QString &section, const QString &key);
 // The leading number of the text, 0 when there is none.
 double readLenientNumber(const QString &section, const QString &key);
 // The text strictly as a number, taken to the nearest 32-bit whole number; none when it holds no number.
 std::optional<int> readStrictInt(const QString &section, const QString &key);
 
+// A declared key read its own way, as the reader of that way above.
 bool read(const FlagKey &key);
 double read(const LenientNumberKey &key);
 std::optional<int> read(const StrictNumberKey &key);
