@@ -1,22 +1,17 @@
 #include "app/FormSetLogic.h"
 #include "app/BrowseForFolder.h"
 #include "app/DialogProvider.h"
-#include "app/Settings.h"
+#include "app/SettingsKeys.h"
 #include "app/SharedState.h"
 #include "controls/TranslateColor.h"
 #include "device/PlayerInfo.h"
+#include "library/SongKinds.h"
 
 #include <cmath>
 
-const char *const FormSetLogic::KindKeys[KindCount] = {"TypeMp3", "TypeWma", "TypeWav", "TypeApe",
-                                                       "TypeAAC", "TypeOGG", "TypeFLAC", "TypeAIFF"};
+static_assert(FormSetLogic::KindCount == std::size(SongKinds::kinds));
 
 namespace {
-
-QString str(const char *latin1)
-{
-    return QString::fromLatin1(latin1);
-}
 
 QString flagText(bool on)
 {
@@ -26,11 +21,6 @@ QString flagText(bool on)
 int checkedFrom(bool on)
 {
     return on ? 1 : 0;
-}
-
-QString columnKey(int i)
-{
-    return QStringLiteral("Colum") + QString::number(i);
 }
 
 // Refused when chosen, so the user hears why before the dialog is saved.
@@ -48,59 +38,60 @@ bool storable(const QString &folder, QWidget *owner)
 void FormSetLogic::load()
 {
     for (int i = 0; i < KindCount; ++i)
-        MusicSupport[i] = Settings::readFlag(str("TypeSelect"), str(KindKeys[i]));
+        MusicSupport[i] = Settings::read(SongKinds::kinds[i].key);
     for (int i = 0; i < ColumnCount; ++i)
-        Columns[i] = Settings::readFlag(str("ColumnHeaders"), columnKey(i));
-    Grid = Settings::readFlag(str("Gridlines"), str("Visible"));
-    Colour[0] = Settings::readLenientNumber(str("LineColorSet"), str("SetColor1"));
-    Colour[1] = Settings::readLenientNumber(str("LineColorSet"), str("SetColor2"));
-    Lyrics = checkedFrom(Settings::readFlag(str("LyricsImport"), str("Lyrics")));
-    MusicDir = Settings::readFlag(str("LyricsImport"), str("MusicDir"));
-    LrcDirSet = Settings::readFlag(str("LyricsImport"), str("LrcDirSet"));
-    LyricsDir = Settings::readText(str("LyricsImport"), str("LyricsDir"));
+        Columns[i] = Settings::read(Keys::Column[i]);
+    Grid = Settings::read(Keys::GridLines);
+    Colour[0] = Settings::read(Keys::RowColour1);
+    Colour[1] = Settings::read(Keys::RowColour2);
+    Lyrics = checkedFrom(Settings::read(Keys::LyricsTravel));
+    MusicDir = Settings::read(Keys::LyricsBesideSong);
+    LrcDirSet = Settings::read(Keys::LyricsFromFolder);
+    LyricsDir = Settings::read(Keys::LyricsFolder);
     // The preview offers themes 1 … 10 only; anything else leaves its design theme.
-    const std::optional<int> theme = Settings::readStrictInt(str("BarColor"), str("ColorNum"));
+    const std::optional<int> theme = Settings::read(Keys::BarTheme);
     Theme = theme && *theme >= 1 && *theme <= 10 ? *theme : DesignTheme;
-    DelLrc = checkedFrom(Settings::readFlag(str("Other"), str("DelLrc")));
-    MusicDirExist = checkedFrom(Settings::readFlag(str("MusicTrans"), str("MusicDirExist")));
+    DelLrc = checkedFrom(Settings::read(Keys::DeleteLyrics));
+    MusicDirExist = checkedFrom(Settings::read(Keys::MusicDirExist));
     // Selecting the second option button clears the first.
-    RootDir = Settings::readFlag(str("MusicTrans"), str("RootDir"));
-    SelfDirSelect = Settings::readFlag(str("MusicTrans"), str("SelfDirSelect"));
+    RootDir = Settings::read(Keys::RootDir);
+    SelfDirSelect = Settings::read(Keys::SelfDirSelect);
     if (SelfDirSelect)
         RootDir = false;
-    SelfDir = Settings::readText(str("MusicTrans"), str("selfDir"));
-    NoSubDir = checkedFrom(Settings::readFlag(str("Other"), str("NoSubDir")));
-    MusicPlay = checkedFrom(Settings::readFlag(str("Other"), str("MusicPlay")));
+    SelfDir = Settings::read(Keys::SelfDir);
+    NoSubDir = checkedFrom(Settings::read(Keys::NoSubDir));
+    MusicPlay = checkedFrom(Settings::read(Keys::ContinuousPlay));
 }
 
 bool FormSetLogic::save(const Writer &write) const
 {
     bool ok = true;
-    const auto put = [&](const char *section, const QString &key, const QString &value) {
-        ok = write(str(section), key, value) && ok;
+    const auto putAs = [&](const char *section, const char *name, const QString &value) {
+        ok = write(QLatin1String(section), QLatin1String(name), value) && ok;
     };
+    const auto put = [&](const auto &key, const QString &value) { putAs(key.section, key.name, value); };
     for (int i = 0; i < KindCount; ++i)
-        put("TypeSelect", str(KindKeys[i]), flagText(MusicSupport[i]));
+        put(SongKinds::kinds[i].key, flagText(MusicSupport[i]));
     for (int i = 0; i < ColumnCount; ++i)
-        put("ColumnHeaders", columnKey(i), flagText(Columns[i]));
-    put("Gridlines", str("Visible"), flagText(Grid));
+        put(Keys::Column[i], flagText(Columns[i]));
+    put(Keys::GridLines, flagText(Grid));
     // Spelled so; keys match without regard to case, so these replace SetColor1/SetColor2.
-    put("LineColorSet", str("Setcolor1"), colourText(0));
-    put("LineColorSet", str("Setcolor2"), colourText(1));
-    put("LyricsImport", str("Lyrics"), flagText(Lyrics == 1));
-    put("LyricsImport", str("MusicDir"), flagText(MusicDir));
-    put("LyricsImport", str("LrcDirSet"), flagText(LrcDirSet));
+    putAs(Keys::RowColour1.section, "Setcolor1", colourText(0));
+    putAs(Keys::RowColour2.section, "Setcolor2", colourText(1));
+    put(Keys::LyricsTravel, flagText(Lyrics == 1));
+    put(Keys::LyricsBesideSong, flagText(MusicDir));
+    put(Keys::LyricsFromFolder, flagText(LrcDirSet));
     // The folder stays in the file while its option is off.
     if (LrcDirSet)
-        put("LyricsImport", str("LyricsDir"), LyricsDir);
-    put("BarColor", str("ColorNum"), QString::number(Theme));
-    put("Other", str("DelLrc"), flagText(DelLrc == 1));
-    put("MusicTrans", str("MusicDirExist"), flagText(MusicDirExist == 1));
-    put("MusicTrans", str("RootDir"), flagText(RootDir));
-    put("MusicTrans", str("SelfDirSelect"), flagText(SelfDirSelect));
-    put("MusicTrans", str("selfDir"), SelfDir);
-    put("Other", str("NoSubDir"), flagText(NoSubDir == 1));
-    put("Other", str("MusicPlay"), flagText(MusicPlay == 1));
+        put(Keys::LyricsFolder, LyricsDir);
+    put(Keys::BarTheme, QString::number(Theme));
+    put(Keys::DeleteLyrics, flagText(DelLrc == 1));
+    put(Keys::MusicDirExist, flagText(MusicDirExist == 1));
+    put(Keys::RootDir, flagText(RootDir));
+    put(Keys::SelfDirSelect, flagText(SelfDirSelect));
+    put(Keys::SelfDir, SelfDir);
+    put(Keys::NoSubDir, flagText(NoSubDir == 1));
+    put(Keys::ContinuousPlay, flagText(MusicPlay == 1));
     // A save that did not reach the file leaves the running program as it was too.
     if (ok)
         SharedState::instance().ContinuousPlay = MusicPlay == 1;
@@ -109,7 +100,9 @@ bool FormSetLogic::save(const Writer &write) const
 
 bool FormSetLogic::save() const
 {
-    return save(&Settings::write);
+    return save([](const QString &section, const QString &key, const QString &value) {
+        return Settings::write(section, key, value);
+    });
 }
 
 QString FormSetLogic::colourText(int index) const
@@ -131,7 +124,7 @@ QColor FormSetLogic::swatchColour(int index) const
 
 void FormSetLogic::restoreColours()
 {
-    Colour = {double(DefaultColour1), double(DefaultColour2)};
+    Colour = {*Keys::RowColour1.offered, *Keys::RowColour2.offered};
 }
 
 void FormSetLogic::restoreColumns()

@@ -1,4 +1,6 @@
 #pragma once
+#include "app/SettingsKeys.h"
+
 #include <QColor>
 #include <QString>
 #include <array>
@@ -15,9 +17,7 @@ public:
 
     static constexpr int KindCount = 8;
     static constexpr int ColumnCount = 10;
-    static constexpr int DesignTheme = 7;
-    static constexpr unsigned DefaultColour1 = 15923455;
-    static constexpr unsigned DefaultColour2 = 12836859;
+    static constexpr int DesignTheme = *Keys::BarTheme.offered;
 
     std::array<bool, KindCount> MusicSupport{}; // ChkMusicSupport(0) … (7)
     std::array<bool, ColumnCount> Columns{};    // ChkCoum(0) … (9)
@@ -63,6 +63,4 @@ public:
 
     // cmdSelfdir stays enabled unless the main window's Labelpanfu says no player is set.
     static bool selfDirButtonEnabled(const QString &labelpanfuText);
-
-    static const char *const KindKeys[KindCount];
 };

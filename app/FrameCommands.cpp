@@ -1,7 +1,7 @@
 #include "app/FrameCommands.h"
 #include "app/Form1.h"
 #include "app/Form4.h"
-#include "app/Settings.h"
+#include "app/SettingsKeys.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -16,7 +16,7 @@ QUrl helpFileUrl()
 
 QUrl webPage(const QString &page)
 {
-    const QString home = Settings::readText(QStringLiteral("Other"), QStringLiteral("HomePageAddress")).trimmed();
+    const QString home = Settings::read(Keys::HomePage).trimmed();
     const QUrl url(home + page, QUrl::StrictMode);
     // Only a web address is opened: an empty or broken setting must not start a local file.
     if (!url.isValid() || url.host().isEmpty()

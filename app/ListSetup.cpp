@@ -1,6 +1,6 @@
 #include "app/ListSetup.h"
 #include "app/GridLineDelegate.h"
-#include "app/Settings.h"
+#include "app/SettingsKeys.h"
 #include "app/Twips.h"
 #include "controls/TranslateColor.h"
 
@@ -13,7 +13,6 @@
 namespace ListSetup {
 
 namespace {
-const QString ColumnSection = QStringLiteral("ColumnHeaders");
 
 void setWidth(QTreeView *list, int column, int twips)
 {
@@ -36,11 +35,10 @@ void setGridLines(QTreeView *list, bool on)
 
 int columnWidthTwips(int column)
 {
-    const QString n = QString::number(column);
-    if (!Settings::readFlag(ColumnSection, QStringLiteral("Colum") + n))
+    if (column < 0 || column >= int(std::size(Keys::Column)) || !Settings::read(Keys::Column[column]))
         return 0;
     // Taken to the nearest 16-bit number; a negative width cannot be shown.
-    const double v = std::nearbyint(Settings::readLenientNumber(ColumnSection, QStringLiteral("ColumLen") + n));
+    const double v = std::nearbyint(Settings::read(Keys::ColumnWidth[column]));
     return int(std::clamp(v, 0.0, 32767.0));
 }
 
@@ -59,20 +57,19 @@ void SetupColumnHeaders(QTreeView *listView1, QTreeView *listView2, QTreeView *l
     for (int i = 0; i < listView2->model()->columnCount() && i < 7; ++i)
         setWidth(listView2, i, orderWidths[i]);
 
-    const bool grid = Settings::readFlag(QStringLiteral("Gridlines"), QStringLiteral("Visible"));
+    const bool grid = Settings::read(Keys::GridLines);
     for (QTreeView *list : {listView1, listView2, listView3})
         setGridLines(list, grid);
 }
 
 void SetAlternateRowColors(QTreeView *list)
 {
-    const QString section = QStringLiteral("LineColorSet");
-    const auto colour = [&](const char *key) {
-        return TranslateColor(unsigned(std::lround(Settings::readLenientNumber(section, QString::fromLatin1(key)))));
+    const auto colour = [](const Settings::LenientNumberKey &key) {
+        return TranslateColor(unsigned(std::lround(Settings::read(key))));
     };
     QPalette pal = list->palette();
-    pal.setColor(QPalette::Base, colour("SetColor1"));
-    pal.setColor(QPalette::AlternateBase, colour("SetColor2"));
+    pal.setColor(QPalette::Base, colour(Keys::RowColour1));
+    pal.setColor(QPalette::AlternateBase, colour(Keys::RowColour2));
     list->setPalette(pal);
     list->setAlternatingRowColors(true);
 }

@@ -5,7 +5,7 @@
 #include "app/ListSetup.h"
 #include "app/LockControls.h"
 #include "app/ProportionalLayout.h"
-#include "app/Settings.h"
+#include "app/SettingsKeys.h"
 #include "app/SharedState.h"
 #include "app/Subclasser.h"
 #include "app/ThickFrame.h"
@@ -47,7 +47,7 @@ bool FormLoad(Form1 &form)
     ListSetup::SetupColumnHeaders(form.ListView1(), form.ListView2(), form.ListView3());
     for (QTreeView *list : {form.ListView1(), form.ListView2(), form.ListView3()})
         ListSetup::SetAlternateRowColors(list);
-    if (const std::optional<int> theme = Settings::readStrictInt(QStringLiteral("BarColor"), QStringLiteral("ColorNum")))
+    if (const std::optional<int> theme = Settings::read(Keys::BarTheme))
         form.ProBarU()->setTheme(*theme);
 
     form.show();
@@ -69,7 +69,7 @@ bool FormLoad(Form1 &form)
     state.PendingBytes = 0;
     state.PreviewPath.clear();
     state.PreviewIndex = 0;
-    state.ContinuousPlay = Settings::readFlag(QStringLiteral("Other"), QStringLiteral("MusicPlay"));
+    state.ContinuousPlay = Settings::read(Keys::ContinuousPlay);
 
     LockControls(&form, false);
     form.setLoaded(true);

@@ -2,7 +2,7 @@
 #include "app/DialogProvider.h"
 #include "app/ListColumns.h"
 #include "app/OperationGuard.h"
-#include "app/Settings.h"
+#include "app/SettingsKeys.h"
 #include "app/SharedState.h"
 #include "app/SongListModel.h"
 #include "library/FileStays.h"
@@ -122,17 +122,17 @@ void LocalSongLibrary::appendEntries(QVector<SongListFile::Entry> &&entries)
 
 void LocalSongLibrary::MNU_OPENJia()
 {
-    const QString stored = Settings::readText(QStringLiteral("InitDir"), QStringLiteral("DirOpen"));
+    const QString stored = Settings::read(Keys::LastFolder);
     const QString start = stored == QLatin1String("0") ? QString() : stored;
     const QString folder = m_host.browseForFolder(start, QStringLiteral("  请选择您要浏览的歌曲文件夹."));
     QHash<QString, FileStamp> stamps;
     if (!folder.isEmpty()) {
         // The walk goes on either way; only a folder the file cannot hold is worth a word.
-        if (!Settings::write(QStringLiteral("InitDir"), QStringLiteral("DirOpen"), folder)
+        if (!Settings::write(Keys::LastFolder, folder)
             && !Settings::storable(folder))
             showError(m_host, Settings::unstorableText());
         m_host.showSplash(QStringLiteral("正在加载歌曲文件及文件信息..."));
-        const bool folderAlone = Settings::readFlag(QStringLiteral("Other"), QStringLiteral("NoSubDir"));
+        const bool folderAlone = Settings::read(Keys::NoSubDir);
         // Rows reach the list a few times a second, not once per folder: every insert makes the
         // view lay out and repaint, which would cost more than the walk itself.
         QVector<FolderScanner::Row> pending;

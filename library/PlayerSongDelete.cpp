@@ -2,7 +2,7 @@
 #include "app/DialogProvider.h"
 #include "app/Helpers.h"
 #include "app/ListColumns.h"
-#include "app/Settings.h"
+#include "app/SettingsKeys.h"
 #include "app/SharedState.h"
 #include "app/SongListModel.h"
 #include "library/FileStays.h"
@@ -18,7 +18,7 @@
 namespace {
 bool delLrcSetting()
 {
-    return Settings::readFlag(QStringLiteral("Other"), QStringLiteral("DelLrc"));
+    return Settings::read(Keys::DeleteLyrics);
 }
 
 void showError(PlayerListHost &host, const QString &text)

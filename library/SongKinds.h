@@ -1,21 +1,22 @@
 #pragma once
-#include "app/Settings.h"
+#include "app/SettingsKeys.h"
 
 #include <QStringList>
 
-// The eight song kinds: the settings key of section TypeSelect that enables each, and the
-// file pattern its walks look for, in the order every walk takes them.
+// The eight song kinds: the settings flag that enables each and the file pattern its walks
+// look for, in the order every walk takes them and the settings dialog shows them.
 namespace SongKinds {
 
 struct Kind
 {
-    const char *key;
+    Settings::FlagKey key;
     const char *pattern;
 };
 
 inline constexpr Kind kinds[] = {
-    {"TypeMp3", "*.mp3"}, {"TypeWma", "*.wma"}, {"TypeWav", "*.wav"}, {"TypeApe", "*.ape"},
-    {"TypeAAC", "*.aac"}, {"TypeOGG", "*.ogg"}, {"TypeFLAC", "*.flac"}, {"TypeAIFF", "*.AIFF"},
+    {Keys::TypeMp3, "*.mp3"}, {Keys::TypeWma, "*.wma"},   {Keys::TypeWav, "*.wav"},
+    {Keys::TypeApe, "*.ape"}, {Keys::TypeAAC, "*.aac"},   {Keys::TypeOGG, "*.ogg"},
+    {Keys::TypeFLAC, "*.flac"}, {Keys::TypeAIFF, "*.AIFF"},
 };
 
 // The patterns of the kinds the settings enable, in the table's order: one walk finds them all.
@@ -23,7 +24,7 @@ inline QStringList enabledPatterns()
 {
     QStringList patterns;
     for (const Kind &kind : kinds)
-        if (Settings::readFlag(QStringLiteral("TypeSelect"), QLatin1String(kind.key)))
+        if (Settings::read(kind.key))
             patterns.append(QLatin1String(kind.pattern));
     return patterns;
 }

@@ -1,22 +1,18 @@
 #include "library/TargetDirRule.h"
-#include "app/Settings.h"
+#include "app/SettingsKeys.h"
 #include "app/SharedState.h"
 #include "library/FolderNames.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-const QString Section = QStringLiteral("MusicTrans");
-}
-
 TargetDirRule TargetDirRule::read()
 {
     TargetDirRule rule;
-    rule.musicDirExist = Settings::readFlag(Section, QStringLiteral("MusicDirExist"));
-    rule.rootDir = Settings::readFlag(Section, QStringLiteral("RootDir"));
-    rule.selfDirSelect = Settings::readFlag(Section, QStringLiteral("SelfDirSelect"));
-    rule.selfDir = Settings::readText(Section, QStringLiteral("selfDir"));
+    rule.musicDirExist = Settings::read(Keys::MusicDirExist);
+    rule.rootDir = Settings::read(Keys::RootDir);
+    rule.selfDirSelect = Settings::read(Keys::SelfDirSelect);
+    rule.selfDir = Settings::read(Keys::SelfDir);
     return rule;
 }
 

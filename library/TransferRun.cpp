@@ -2,7 +2,7 @@
 #include "app/Helpers.h"
 #include "app/ListColumns.h"
 #include "app/OperationGuard.h"
-#include "app/Settings.h"
+#include "app/SettingsKeys.h"
 #include "app/SharedState.h"
 #include "app/SongListModel.h"
 #include "library/CopyWithProgress.h"
@@ -22,7 +22,6 @@
 using namespace ListColumns;
 
 namespace {
-const QString Lyrics = QStringLiteral("LyricsImport");
 
 void setCountText(const QString &text)
 {
@@ -57,7 +56,7 @@ void TransferRun::gotheorder()
     Form6::showWindow();
     state.CancelSync = false;
     OperationGuard::Hold hold([&state] { state.CancelSync = true; });
-    QString lyricFolder = Settings::readText(Lyrics, QStringLiteral("LyricsDir"));
+    QString lyricFolder = Settings::read(Keys::LyricsFolder);
     const int n = m_orders.count();
     QStringList failures;
 
@@ -140,10 +139,10 @@ QList<std::shared_ptr<FileCopy>> TransferRun::copyLyrics(QString &lyricFolder, c
                                                          const QString &name, const PlayerRoot &disk)
 {
     QList<std::shared_ptr<FileCopy>> copies;
-    if (!Settings::readFlag(Lyrics, QStringLiteral("Lyrics")))
+    if (!Settings::read(Keys::LyricsTravel))
         return copies;
-    const bool songFolder = Settings::readFlag(Lyrics, QStringLiteral("MusicDir"));
-    const bool lyricFolderSet = Settings::readFlag(Lyrics, QStringLiteral("LrcDirSet"));
+    const bool songFolder = Settings::read(Keys::LyricsBesideSong);
+    const bool lyricFolderSet = Settings::read(Keys::LyricsFromFolder);
     QString &target = SharedState::instance().TargetDir;
     // An empty lyric folder names no folder, not the root of the computer.
     if (lyricFolderSet && !lyricFolder.isEmpty())

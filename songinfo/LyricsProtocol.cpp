@@ -1,5 +1,5 @@
 #include "songinfo/LyricsProtocol.h"
-#include "app/Settings.h"
+#include "app/SettingsKeys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,7 +13,6 @@
 namespace LyricsProtocol {
 
 namespace {
-const QString DefaultServer = QStringLiteral("https://lrclib.net");
 constexpr int MaxNameChars = 120;
 
 std::optional<QUrl> serverUrl(const QString &server)
@@ -59,8 +58,8 @@ bool wholeNumber(const QJsonValue &v, qint64 *out)
 
 QString serverAddress()
 {
-    const QString stored = Settings::readText(QStringLiteral("Other"), QStringLiteral("LyricsServer")).trimmed();
-    return stored.isEmpty() ? DefaultServer : stored;
+    const QString stored = Settings::read(Keys::LyricsServer).trimmed();
+    return stored.isEmpty() ? QString::fromLatin1(Keys::LyricsServer.offered) : stored;
 }
 
 std::optional<QUrl> searchUrl(const QString &server, const QString &title, const QString &artist)

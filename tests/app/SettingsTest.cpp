@@ -1,6 +1,6 @@
 #include "app/Helpers.h"
 #include "app/IniFile.h"
-#include "app/Settings.h"
+#include "app/SettingsKeys.h"
 
 #include "common/FillDisk.h"
 #include "common/PrivateDisk.h"
@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <type_traits>
 
 namespace {
 
@@ -24,6 +26,14 @@ void writeAll(const QString &path, const QByteArray &bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+template <typename Key, typename Type>
+constexpr bool is = std::is_same_v<std::decay_t<Key>, Type>;
+
+QString where(const char *section, const char *name)
+{
+    return QLatin1String(section) + QLatin1Char('/') + QLatin1String(name);
 }
 
 class SettingsFile : public ::testing::Test
@@ -257,4 +267,73 @@ TEST(DefaultSettingsFile, EveryFlagHoldsItsOfferedValue)
     for (const char *k : {"DelLrc", "NoSubDir", "MusicPlay"})
         EXPECT_EQ(Settings::readText("Other", k), QStringLiteral("0")) << k;
     Settings::setFilePath(QString());
+}
+
+// A missing file reads as every key absent: flags give their offered value, the other ways
+// give nothing, whatever they offer.
+TEST_F(SettingsFile, EveryKeyReadsAsAbsentFromAnEmptyFile)
+{
+    for (const char *content : {"", "[TypeSelect]\n[Other]\n"}) {
+        writeAll(path, content);
+        Keys::forEach([](const auto &key) {
+            const QString at = where(key.section, key.name);
+            if constexpr (is<decltype(key), Settings::FlagKey>) {
+                EXPECT_EQ(Settings::read(key), key.offered) << qPrintable(at);
+                // The key spelled by hand finds the same offered value, in any case.
+                EXPECT_EQ(Settings::readFlag(QLatin1String(key.section).toString().toLower(),
+                                             QLatin1String(key.name).toString().toUpper()),
+                          key.offered)
+                    << qPrintable(at);
+            } else if constexpr (is<decltype(key), Settings::LenientNumberKey>) {
+                EXPECT_EQ(Settings::read(key), 0.0) << qPrintable(at);
+            } else if constexpr (is<decltype(key), Settings::StrictNumberKey>) {
+                EXPECT_EQ(Settings::read(key), std::nullopt) << qPrintable(at);
+            } else {
+                EXPECT_EQ(Settings::read(key), QString()) << qPrintable(at);
+            }
+        });
+    }
+}
+
+// The file the program ships holds every declared key, spelled as declared, at its offered value.
+TEST_F(SettingsFile, TheDefaultFileHoldsEveryKeyAtItsOfferedValue)
+{
+    Settings::setFilePath(QStringLiteral(QM_SOURCE_DIR "/app/QuavermoorSet.default.ini"));
+    Keys::forEach([](const auto &key) {
+        const QString at = where(key.section, key.name);
+        const QString stored = Settings::readText(QLatin1String(key.section), QLatin1String(key.name));
+        if constexpr (is<decltype(key), Settings::FlagKey>) {
+            EXPECT_EQ(stored, key.offered ? QStringLiteral("1") : QStringLiteral("0")) << qPrintable(at);
+        } else if constexpr (is<decltype(key), Settings::LenientNumberKey>) {
+            // A column width has none offered, but the shipped file shows every column.
+            if (key.offered)
+                EXPECT_EQ(Settings::read(key), *key.offered) << qPrintable(at);
+            else
+                EXPECT_GT(Settings::read(key), 0.0) << qPrintable(at);
+        } else if constexpr (is<decltype(key), Settings::StrictNumberKey>) {
+            EXPECT_EQ(Settings::read(key), key.offered) << qPrintable(at);
+        } else {
+            EXPECT_EQ(stored, QLatin1String(key.offered ? key.offered : "")) << qPrintable(at);
+        }
+    });
+}
+
+TEST_F(SettingsFile, TypedReadsTakeTheirOwnWay)
+{
+    writeAll(path, "[TypeSelect]\nTypeOGG=2\n[Other]\nMusicPlay= 1.0 \n[LineColorSet]\nSetColor2=255px\n"
+            "[BarColor]\nColorNum=7px\n[MusicTrans]\nselfDir=/My Music/\n");
+    EXPECT_FALSE(Settings::read(Keys::TypeOGG));
+    EXPECT_TRUE(Settings::read(Keys::ContinuousPlay));
+    EXPECT_EQ(Settings::read(Keys::RowColour2), 255.0);
+    EXPECT_EQ(Settings::read(Keys::BarTheme), std::nullopt);
+    EXPECT_EQ(Settings::read(Keys::SelfDir), QStringLiteral("/My Music/"));
+}
+
+TEST_F(SettingsFile, TypedWritesStoreUnderTheDeclaredKey)
+{
+    ASSERT_TRUE(Settings::write(Keys::LastFolder, QStringLiteral("/home/ann/音乐")));
+    ASSERT_TRUE(Settings::write(Keys::DeleteLyrics, true));
+    ASSERT_TRUE(Settings::write(Keys::TypeWma, false));
+    EXPECT_EQ(readAll(path), QByteArray("[InitDir]\nDirOpen=/home/ann/音乐\n[Other]\nDelLrc=1\n[TypeSelect]\nTypeWma=0\n"));
+    EXPECT_FALSE(Settings::write(Keys::LyricsFolder, QStringLiteral("a\nb")));
 }
