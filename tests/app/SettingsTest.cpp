@@ -245,9 +245,7 @@ TEST_F(SettingsFile, AFullDiskFailsTheWriteAndKeepsTheFile)
             return 7;
         return 0;
     });
-    if (status == PrivateDiskUnavailable)
-        GTEST_SKIP() << "no private mount available";
-    EXPECT_EQ(status, 0) << "step that failed";
+    EXPECT_PRIVATE_DISK_PASSED(status);
 }
 
 TEST(DefaultSettingsFile, EveryFlagHoldsItsOfferedValue)

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <functional>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -29,3 +30,14 @@ inline int runOnPrivateDisk(const QString &folder, const char *size, const std::
         return -1;
     return WEXITSTATUS(status);
 }
+
+// The status of runOnPrivateDisk as the test's result: skipped where no private mount can be
+// made, else the failing step's number. More context may be streamed in with <<.
+#define EXPECT_PRIVATE_DISK_PASSED(status)                                                       \
+    switch (0)                                                                                   \
+    case 0:                                                                                      \
+    default:                                                                                     \
+        if (const int privateDiskStatus = (status); privateDiskStatus == PrivateDiskUnavailable) \
+            GTEST_SKIP() << "no private mount available";                                        \
+        else                                                                                     \
+            EXPECT_EQ(privateDiskStatus, 0) << "step that failed "

@@ -218,9 +218,7 @@ TEST_F(FileCopyTest, AcrossFileSystemsEverySizeArrivesByteForByte)
         }
         return QDir(disk).entryList(QDir::Hidden | QDir::Files).size() == sources.size() ? 0 : 5;
     });
-    if (status == PrivateDiskUnavailable)
-        GTEST_SKIP() << "no private mount available";
-    EXPECT_EQ(status, 0) << "step that failed";
+    EXPECT_PRIVATE_DISK_PASSED(status);
 }
 
 // A crash mid-copy must leave nothing that looks like a song.

@@ -192,8 +192,6 @@ TEST_F(PlayerDelete, NothingIsDeletedOnceThePlayerIsUnmounted)
                 return 4;
             return player.scripted.messages == QStringList{QStringLiteral("出现错误|") + PlayerRoot::GoneText} ? 0 : 5;
         });
-        if (status == PrivateDiskUnavailable)
-            GTEST_SKIP() << "no private mount available";
-        EXPECT_EQ(status, 0) << "step that failed";
+        EXPECT_PRIVATE_DISK_PASSED(status);
     }
 }

@@ -234,9 +234,7 @@ TEST_F(SongList, AFullDiskFailsTheSaveAndKeepsTheOldList)
             return 5;
         return 0;
     });
-    if (status == PrivateDiskUnavailable)
-        GTEST_SKIP() << "no private mount available";
-    EXPECT_EQ(status, 0) << "step that failed";
+    EXPECT_PRIVATE_DISK_PASSED(status);
 }
 
 TEST_F(SongList, NamesAndPathsBeyondThePathLimitAreNoSongs)

@@ -322,9 +322,7 @@ TEST_P(PlayerGoneTest, TheRunStopsAndWritesNothingIntoTheBareFolder)
             return 7;
         return orders.count() == 0 && Form6::current() == nullptr ? 0 : 8;
     });
-    if (status == PrivateDiskUnavailable)
-        GTEST_SKIP() << "no private mount available";
-    EXPECT_EQ(status, 0) << c.what << ": step that failed";
+    EXPECT_PRIVATE_DISK_PASSED(status) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Unmounts, PlayerGoneTest,

@@ -64,9 +64,7 @@ TEST_P(PlayerRootChange, TellsWhetherTheRootIsStillTheMountedPlayer)
         const int now = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY);
         return player.holds(now) == c.stillThePlayer ? 0 : 7;
     });
-    if (status == PrivateDiskUnavailable)
-        GTEST_SKIP() << "no private mount available";
-    EXPECT_EQ(status, 0) << c.what << ": step that failed";
+    EXPECT_PRIVATE_DISK_PASSED(status) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Mounts, PlayerRootChange,

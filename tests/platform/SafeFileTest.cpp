@@ -128,9 +128,7 @@ TEST_F(SafeFileTest, AFullDiskFailsAndKeepsTheOldFile)
             return 6;
         return 0;
     });
-    if (status == PrivateDiskUnavailable)
-        GTEST_SKIP() << "no private mount available";
-    EXPECT_EQ(status, 0) << "step that failed";
+    EXPECT_PRIVATE_DISK_PASSED(status);
 }
 
 // For callers that flush many files with one syncfs: the rename still happens only for a file
@@ -194,7 +192,5 @@ TEST_F(SafeFileTest, InPlaceCommitOnAFullDiskFailsBeforeTheOldBytesChange)
             return 3;
         return get("a.mp3") == old ? 0 : 4;
     });
-    if (status == PrivateDiskUnavailable)
-        GTEST_SKIP() << "no private disk here";
-    EXPECT_EQ(status, 0);
+    EXPECT_PRIVATE_DISK_PASSED(status);
 }

@@ -203,9 +203,7 @@ TEST_F(frmLYCTest, ASaveOnAFullDiskKeepsTheOldLyricAndSaysSo)
             return 7; // the lyric and the filler: no temporary file left
         return 0;
     });
-    if (status == PrivateDiskUnavailable)
-        GTEST_SKIP() << "no private mount available";
-    EXPECT_EQ(status, 0) << "step that failed";
+    EXPECT_PRIVATE_DISK_PASSED(status);
 }
 
 TEST_F(frmLYCTest, TheCloseButtonUnloadsAndTheWindowIsDrawnOnItsPanel)
