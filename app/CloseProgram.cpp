@@ -1,6 +1,6 @@
 #include "app/CloseProgram.h"
 #include "app/Form1.h"
-#include "app/OperationGuard.h"
+#include "core/OperationGuard.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,11 +1,11 @@
 #include "app/Form1.h"
 #include "app/FrameRules.h"
-#include "app/ListColumns.h"
-#include "app/OperationGuard.h"
-#include "app/ProportionalLayout.h"
-#include "app/SongListModel.h"
+#include "core/ListColumns.h"
+#include "core/OperationGuard.h"
+#include "core/ProportionalLayout.h"
+#include "core/SongListModel.h"
 #include "app/StartUp.h"
-#include "app/Twips.h"
+#include "core/Twips.h"
 #include "controls/ProgressBar.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "app/Form4.h"
-#include "app/CentreOnScreen.h"
+#include "core/CentreOnScreen.h"
 #include "app/ProgramLabel3D.h"
-#include "app/Twips.h"
+#include "core/Twips.h"
 #include "controls/Label3D.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "app/FormSetCommands.h"
 #include "app/Form1.h"
 #include "app/FormSet.h"
-#include "app/OperationGuard.h"
+#include "core/OperationGuard.h"
 
 #include <QAction>
 #include <QTabBar>

@@ -1,7 +1,7 @@
 #include "app/FrameCommands.h"
 #include "app/Form1.h"
 #include "app/Form4.h"
-#include "app/SettingsKeys.h"
+#include "core/SettingsKeys.h"
 
 #include <QAction>
 #include <QCoreApplication>

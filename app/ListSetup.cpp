@@ -1,7 +1,7 @@
 #include "app/ListSetup.h"
 #include "app/GridLineDelegate.h"
-#include "app/SettingsKeys.h"
-#include "app/Twips.h"
+#include "core/SettingsKeys.h"
+#include "core/Twips.h"
 #include "controls/TranslateColor.h"
 
 #include <QAbstractItemModel>

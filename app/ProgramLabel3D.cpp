@@ -1,5 +1,5 @@
 #include "app/ProgramLabel3D.h"
-#include "app/Fonts.h"
+#include "core/Fonts.h"
 #include "controls/Label3D.h"
 #include "controls/PropertyBag.h"
 

@@ -1,5 +1,5 @@
 #include "app/QtDialogProvider.h"
-#include "app/CentreOnScreen.h"
+#include "core/CentreOnScreen.h"
 #include "app/frmShowMsg.h"
 
 #include <QColorDialog>

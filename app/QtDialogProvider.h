@@ -1,5 +1,5 @@
 #pragma once
-#include "app/DialogProvider.h"
+#include "core/DialogProvider.h"
 
 // The real dialogs: Qt's standard dialogs, message boxes and the program's yes/no window.
 class QtDialogProvider : public DialogProvider

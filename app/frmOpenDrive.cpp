@@ -1,5 +1,5 @@
 #include "app/frmOpenDrive.h"
-#include "app/Twips.h"
+#include "core/Twips.h"
 #include "app/frmOpenDriveRules.h"
 
 #include <QFileSystemModel>

@@ -1,5 +1,5 @@
 #include "app/frmOpenDriveRules.h"
-#include "app/Twips.h"
+#include "core/Twips.h"
 
 #include <QWidget>
 

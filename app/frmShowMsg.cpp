@@ -1,6 +1,6 @@
 #include "app/frmShowMsg.h"
 #include "app/ProgramLabel3D.h"
-#include "app/Twips.h"
+#include "core/Twips.h"
 #include "controls/Label3D.h"
 
 #include <QApplication>

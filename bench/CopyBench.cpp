@@ -4,10 +4,10 @@
 // player's file system. The player is a loop-mounted ext4 image the benchmark makes and removes
 // (a tmpfs when no loop device can be had); the songs lie on /var/tmp. The two sides alternate
 // and the figures are medians.
-#include "app/ListColumns.h"
-#include "app/Settings.h"
-#include "app/SharedState.h"
-#include "app/SongListModel.h"
+#include "core/ListColumns.h"
+#include "core/Settings.h"
+#include "core/SharedState.h"
+#include "core/SongListModel.h"
 #include "controls/ProgressBar.h"
 #include "library/FileCopy.h"
 #include "library/OrderCapacity.h"

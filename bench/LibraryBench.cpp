@@ -1,14 +1,14 @@
 // Times the local list with 20,000 songs: adding the folder against a bare walk and TagLib read of
 // the same files on as many threads as the tag pass uses, on all cores and on one core, the two
 // sides alternated; then adding one more file, sorting, searching, and the memory in use.
-#include "app/DialogProvider.h"
-#include "app/ListColumns.h"
-#include "app/Settings.h"
-#include "app/SongListModel.h"
+#include "core/DialogProvider.h"
+#include "core/ListColumns.h"
+#include "core/Settings.h"
+#include "core/SongListModel.h"
 #include "controls/CheckMark.h"
 #include "library/LibraryHost.h"
 #include "library/LocalSongLibrary.h"
-#include "library/RowSelection.h"
+#include "core/RowSelection.h"
 #include "library/SongInfoFill.h"
 #include "library/frmSearch.h"
 

@@ -1,5 +1,5 @@
 #include "controls/FlatTextBox.h"
-#include "app/Twips.h"
+#include "core/Twips.h"
 #include "controls/PropertyBag.h"
 #include "controls/StoredProperty.h"
 #include "controls/TranslateColor.h"

@@ -1,6 +1,6 @@
 #include "controls/MySpecialText.h"
-#include "app/Fonts.h"
-#include "app/Twips.h"
+#include "core/Fonts.h"
+#include "core/Twips.h"
 #include "controls/PropertyBag.h"
 #include "controls/TranslateColor.h"
 

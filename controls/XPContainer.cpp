@@ -1,5 +1,5 @@
 #include "controls/XPContainer.h"
-#include "app/Fonts.h"
+#include "core/Fonts.h"
 #include "controls/PropertyBag.h"
 #include "controls/StoredProperty.h"
 #include "controls/TranslateColor.h"

@@ -1,5 +1,5 @@
 #include "device/DriveEjector.h"
-#include "app/DialogProvider.h"
+#include "core/DialogProvider.h"
 #include "platform/BlockDevice.h"
 #include "platform/DriveList.h"
 #include "platform/UDisksClient.h"

@@ -1,6 +1,6 @@
 #include "device/Form5.h"
-#include "app/CentreOnScreen.h"
-#include "app/ThickFrame.h"
+#include "core/CentreOnScreen.h"
+#include "core/ThickFrame.h"
 #include "device/DriveIcon.h"
 
 #include <QHBoxLayout>

@@ -1,5 +1,5 @@
 #include "device/PlayerPanel.h"
-#include "app/SongListModel.h"
+#include "core/SongListModel.h"
 #include "controls/ProgressBar.h"
 
 #include <QAbstractItemView>

@@ -1,6 +1,6 @@
 // The settings file as another program or a damaged disk may leave it.
 #include "FuzzSupport.h"
-#include "app/IniFile.h"
+#include "core/IniFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,7 +1,7 @@
 // The ".Mp3List" song list file, as other copies of the program or a damaged disk leave it.
 #include "FuzzSupport.h"
-#include "app/ListColumns.h"
-#include "app/SongListModel.h"
+#include "core/ListColumns.h"
+#include "core/SongListModel.h"
 #include "library/SongListFile.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "library/FailureReport.h"
-#include "app/DialogProvider.h"
+#include "core/DialogProvider.h"
 
 namespace {
 constexpr int MaxListedFailures = 20;

@@ -1,6 +1,6 @@
 #include "library/FolderScanner.h"
-#include "app/Helpers.h"
-#include "app/ListColumns.h"
+#include "core/Helpers.h"
+#include "core/ListColumns.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "library/Form6.h"
-#include "app/CentreOnScreen.h"
-#include "app/SharedState.h"
-#include "app/Twips.h"
+#include "core/CentreOnScreen.h"
+#include "core/SharedState.h"
+#include "core/Twips.h"
 #include "controls/ProgressBar.h"
 
 #include <QCloseEvent>

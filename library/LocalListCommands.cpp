@@ -1,6 +1,6 @@
 #include "library/LocalListCommands.h"
 #include "app/Form1.h"
-#include "app/OperationGuard.h"
+#include "core/OperationGuard.h"
 #include "library/LocalListKeyFilter.h"
 #include "library/LocalSongLibrary.h"
 

@@ -1,8 +1,8 @@
 #include "library/OrderCapacity.h"
-#include "app/Helpers.h"
-#include "app/ListColumns.h"
-#include "app/SharedState.h"
-#include "app/SongListModel.h"
+#include "core/Helpers.h"
+#include "core/ListColumns.h"
+#include "core/SharedState.h"
+#include "core/SongListModel.h"
 #include "controls/ProgressBar.h"
 #include "device/PlayerInfo.h"
 

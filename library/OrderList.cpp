@@ -1,7 +1,7 @@
 #include "library/OrderList.h"
-#include "app/ListColumns.h"
-#include "app/SharedState.h"
-#include "app/SongListModel.h"
+#include "core/ListColumns.h"
+#include "core/SharedState.h"
+#include "core/SongListModel.h"
 #include "library/OrderCapacity.h"
 
 #include <QSet>

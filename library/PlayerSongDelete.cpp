@@ -1,15 +1,15 @@
 #include "library/PlayerSongDelete.h"
-#include "app/DialogProvider.h"
-#include "app/Helpers.h"
-#include "app/ListColumns.h"
-#include "app/SettingsKeys.h"
-#include "app/SharedState.h"
-#include "app/SongListModel.h"
+#include "core/DialogProvider.h"
+#include "core/Helpers.h"
+#include "core/ListColumns.h"
+#include "core/SettingsKeys.h"
+#include "core/SharedState.h"
+#include "core/SongListModel.h"
 #include "library/FileStays.h"
 #include "library/FolderNames.h"
 #include "library/PlayerListHost.h"
 #include "library/PlayerSongList.h"
-#include "library/RowSelection.h"
+#include "core/RowSelection.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "library/SongInfoFill.h"
-#include "app/Helpers.h"
-#include "app/ListColumns.h"
-#include "app/SongListModel.h"
+#include "core/Helpers.h"
+#include "core/ListColumns.h"
+#include "core/SongListModel.h"
 #include "songinfo/TagLibrary.h"
 
 #include <QFile>

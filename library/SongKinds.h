@@ -1,5 +1,5 @@
 #pragma once
-#include "app/SettingsKeys.h"
+#include "core/SettingsKeys.h"
 
 #include <QStringList>
 

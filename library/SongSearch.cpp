@@ -1,7 +1,7 @@
 #include "library/SongSearch.h"
 #include "library/Blanks.h"
-#include "app/ListColumns.h"
-#include "app/SongListModel.h"
+#include "core/ListColumns.h"
+#include "core/SongListModel.h"
 
 namespace SongSearch {
 

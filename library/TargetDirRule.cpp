@@ -1,6 +1,6 @@
 #include "library/TargetDirRule.h"
-#include "app/SettingsKeys.h"
-#include "app/SharedState.h"
+#include "core/SettingsKeys.h"
+#include "core/SharedState.h"
 #include "library/FolderNames.h"
 
 #include <QDir>

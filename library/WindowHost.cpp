@@ -1,9 +1,9 @@
 #include "library/WindowHost.h"
-#include "app/BrowseForFolder.h"
-#include "app/ConfirmDelete.h"
-#include "app/DialogProvider.h"
+#include "core/BrowseForFolder.h"
+#include "core/ConfirmDelete.h"
+#include "core/DialogProvider.h"
 #include "app/Form1.h"
-#include "app/Form3.h"
+#include "core/Form3.h"
 
 #include <QCoreApplication>
 #include <QLabel>

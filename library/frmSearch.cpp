@@ -1,7 +1,7 @@
 #include "library/frmSearch.h"
-#include "app/SongListModel.h"
+#include "core/SongListModel.h"
 #include "controls/CheckMark.h"
-#include "library/RowSelection.h"
+#include "core/RowSelection.h"
 #include "library/SongSearch.h"
 
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "playback/PreviewCommands.h"
 #include "app/Form1.h"
-#include "app/SongListModel.h"
+#include "core/SongListModel.h"
 #include "controls/PropertyBag.h"
 #include "playback/AudioEngine.h"
 #include "playback/PreviewPlayer.h"

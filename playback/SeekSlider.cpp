@@ -1,5 +1,5 @@
 #include "playback/SeekSlider.h"
-#include "app/SharedState.h"
+#include "core/SharedState.h"
 #include "controls/PropertyBag.h"
 #include "controls/TranslateColor.h"
 #include "playback/frmValueTip.h"

@@ -1,5 +1,5 @@
 #include "playback/SliderGeometry.h"
-#include "app/Helpers.h"
+#include "core/Helpers.h"
 
 #include <cmath>
 

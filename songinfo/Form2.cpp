@@ -1,7 +1,7 @@
 #include "songinfo/Form2.h"
-#include "app/CentreOnScreen.h"
-#include "app/DialogProvider.h"
-#include "app/ThickFrame.h"
+#include "core/CentreOnScreen.h"
+#include "core/DialogProvider.h"
+#include "core/ThickFrame.h"
 
 #include <QFrame>
 #include <QGroupBox>

@@ -1,5 +1,5 @@
 #include "songinfo/LyricsProtocol.h"
-#include "app/SettingsKeys.h"
+#include "core/SettingsKeys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

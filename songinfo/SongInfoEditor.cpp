@@ -1,7 +1,7 @@
 #include "songinfo/SongInfoEditor.h"
-#include "app/Helpers.h"
-#include "app/ListColumns.h"
-#include "app/SongListModel.h"
+#include "core/Helpers.h"
+#include "core/ListColumns.h"
+#include "core/SongListModel.h"
 #include "songinfo/LyricFile.h"
 #include "songinfo/TagLibrary.h"
 

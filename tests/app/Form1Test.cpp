@@ -1,5 +1,5 @@
 #include "app/Form1.h"
-#include "app/SongListModel.h"
+#include "core/SongListModel.h"
 #include "controls/ProgressBar.h"
 
 #include <QAction>

@@ -6,7 +6,7 @@
 #include "app/FormSetCommands.h"
 #include "app/FormSetLogic.h"
 #include "app/FrameCommands.h"
-#include "app/Twips.h"
+#include "core/Twips.h"
 #include "app/frmOpenDrive.h"
 #include "controls/CheckMark.h"
 #include "controls/ProgressBar.h"

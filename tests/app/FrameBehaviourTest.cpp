@@ -1,7 +1,7 @@
 #include "FrameTestSupport.h"
 #include "app/Form1.h"
-#include "app/LockControls.h"
-#include "app/SongListModel.h"
+#include "core/LockControls.h"
+#include "core/SongListModel.h"
 #include "controls/ProgressBar.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #pragma once
-#include "app/IniFile.h"
-#include "app/Settings.h"
-#include "app/SharedState.h"
+#include "core/IniFile.h"
+#include "core/Settings.h"
+#include "core/SharedState.h"
 #include "common/TestPaths.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "app/Form1.h"
 #include "app/FrameRules.h"
-#include "app/ProportionalLayout.h"
-#include "app/Twips.h"
+#include "core/ProportionalLayout.h"
+#include "core/Twips.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "FrameTestSupport.h"
 #include "app/Form1.h"
 #include "app/ListSetup.h"
-#include "app/ThickFrame.h"
-#include "app/Twips.h"
+#include "core/ThickFrame.h"
+#include "core/Twips.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -3,7 +3,7 @@
 #include "app/Form1.h"
 #include "app/ProgramMain.h"
 #include "app/StartUp.h"
-#include "app/Subclasser.h"
+#include "core/Subclasser.h"
 #include "controls/ProgressBar.h"
 #include "playback/AudioEngine.h"
 #include "songinfo/TagLibrary.h"

@@ -1,7 +1,7 @@
 #include "FrameTestSupport.h"
 #include "common/ScriptedDialogs.h"
 #include "app/FormSet.h"
-#include "app/Twips.h"
+#include "core/Twips.h"
 #include "app/frmOpenDrive.h"
 #include "app/frmOpenDriveRules.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/DialogProvider.h"
+#include "core/DialogProvider.h"
 
 #include <QStringList>
 

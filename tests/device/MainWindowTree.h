@@ -1,9 +1,9 @@
 #pragma once
 // The main window's controls that the device subsystem writes, with their objectNames, in a
 // small widget tree of their own.
-#include "app/ListColumns.h"
-#include "app/SharedState.h"
-#include "app/SongListModel.h"
+#include "core/ListColumns.h"
+#include "core/SharedState.h"
+#include "core/SongListModel.h"
 #include "controls/ProgressBar.h"
 #include "device/PlayerPanel.h"
 

@@ -1,5 +1,5 @@
 #include "MainWindowTree.h"
-#include "app/OperationGuard.h"
+#include "core/OperationGuard.h"
 #include "device/Form5.h"
 #include "device/PlayerDiskControl.h"
 #include "device/PlayerDiskFinder.h"

@@ -1,5 +1,5 @@
 #include "MainWindowTree.h"
-#include "app/Helpers.h"
+#include "core/Helpers.h"
 #include "device/PlayerInfo.h"
 #include "platform/FakeSystem.h"
 

@@ -1,7 +1,7 @@
 #include "LibraryTestSupport.h"
 #include "library/FolderScanner.h"
 #include "library/SongKinds.h"
-#include "app/OperationGuard.h"
+#include "core/OperationGuard.h"
 
 using namespace ListColumns;
 

@@ -1,9 +1,9 @@
 #pragma once
-#include "app/DialogProvider.h"
-#include "app/ListColumns.h"
-#include "app/Settings.h"
-#include "app/SharedState.h"
-#include "app/SongListModel.h"
+#include "core/DialogProvider.h"
+#include "core/ListColumns.h"
+#include "core/Settings.h"
+#include "core/SharedState.h"
+#include "core/SongListModel.h"
 #include "library/LibraryHost.h"
 #include "library/LocalSongLibrary.h"
 

@@ -1,6 +1,6 @@
 #include "LibraryTestSupport.h"
 #include "library/LocalListKeyFilter.h"
-#include "library/RowSelection.h"
+#include "core/RowSelection.h"
 
 #include <QTest>
 #include <QTreeView>

@@ -1,6 +1,6 @@
 #include "LibraryTestSupport.h"
 #include "app/Form1.h"
-#include "app/Form3.h"
+#include "core/Form3.h"
 #include "library/LocalListCommands.h"
 
 #include <QAction>

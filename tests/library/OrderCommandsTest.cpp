@@ -1,6 +1,6 @@
 #include "OrderTestSupport.h"
 #include "app/Form1.h"
-#include "app/Form3.h"
+#include "core/Form3.h"
 #include "device/DeviceCommands.h"
 #include "device/PlayerDiskControl.h"
 #include "library/OrderCommands.h"

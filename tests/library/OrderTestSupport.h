@@ -1,8 +1,8 @@
 #pragma once
-#include "app/ListColumns.h"
-#include "app/Settings.h"
-#include "app/SharedState.h"
-#include "app/SongListModel.h"
+#include "core/ListColumns.h"
+#include "core/Settings.h"
+#include "core/SharedState.h"
+#include "core/SongListModel.h"
 #include "controls/ProgressBar.h"
 #include "library/OrderCapacity.h"
 #include "library/OrderList.h"

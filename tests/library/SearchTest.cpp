@@ -1,6 +1,6 @@
 #include "LibraryTestSupport.h"
 #include "controls/CheckMark.h"
-#include "library/RowSelection.h"
+#include "core/RowSelection.h"
 #include "library/frmSearch.h"
 
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "PreviewTestSupport.h"
 #include "app/Form1.h"
-#include "app/SharedState.h"
+#include "core/SharedState.h"
 #include "playback/AudioEngine.h"
 #include "playback/PreviewCommands.h"
 #include "playback/PreviewPlayer.h"

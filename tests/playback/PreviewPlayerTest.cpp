@@ -1,5 +1,5 @@
 #include "PreviewTestSupport.h"
-#include "app/SharedState.h"
+#include "core/SharedState.h"
 #include "playback/AudioEngine.h"
 #include "playback/PreviewPlayer.h"
 

@@ -1,7 +1,7 @@
 #pragma once
-#include "app/DialogProvider.h"
-#include "app/ListColumns.h"
-#include "app/SongListModel.h"
+#include "core/DialogProvider.h"
+#include "core/ListColumns.h"
+#include "core/SongListModel.h"
 #include "common/TestPaths.h"
 #include "common/WaitUntil.h"
 #include "playback/PreviewPanel.h"

@@ -1,4 +1,4 @@
-#include "app/SharedState.h"
+#include "core/SharedState.h"
 #include "controls/PropertyBag.h"
 #include "playback/SeekSlider.h"
 #include "playback/SliderGeometry.h"

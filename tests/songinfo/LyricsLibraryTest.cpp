@@ -1,5 +1,5 @@
 #include "LyricsTestServer.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "songinfo/LyricFile.h"
 #include "songinfo/LyricsLibrary.h"
 #include "songinfo/LyricsProtocol.h"

@@ -1,4 +1,4 @@
-#include "app/Subclasser.h"
+#include "core/Subclasser.h"
 
 #include <QMetaObject>
 

@@ -1,4 +1,4 @@
-#include "app/SetTopmost.h"
+#include "core/SetTopmost.h"
 
 #include <QWidget>
 

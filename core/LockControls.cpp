@@ -1,5 +1,5 @@
-#include "app/LockControls.h"
-#include "app/ProportionalLayout.h"
+#include "core/LockControls.h"
+#include "core/ProportionalLayout.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/Settings.h"
+#include "core/Settings.h"
 
 // Every key of the settings file, each declared once with its reading way and offered value.
 // Call sites read Settings::read(Keys::ContinuousPlay); nothing else spells a key.

@@ -1,4 +1,4 @@
-#include "app/ListColumns.h"
+#include "core/ListColumns.h"
 
 namespace ListColumns {
 

@@ -1,4 +1,4 @@
-#include "app/OperationGuard.h"
+#include "core/OperationGuard.h"
 
 #include <QCoreApplication>
 #include <QPointer>

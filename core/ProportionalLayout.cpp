@@ -1,5 +1,5 @@
-#include "app/ProportionalLayout.h"
-#include "app/Twips.h"
+#include "core/ProportionalLayout.h"
+#include "core/Twips.h"
 
 #include <QStringList>
 #include <QVariant>

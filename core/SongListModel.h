@@ -1,5 +1,5 @@
 #pragma once
-#include "app/ListColumns.h"
+#include "core/ListColumns.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>

@@ -1,5 +1,5 @@
-#include "app/ConfirmDelete.h"
-#include "app/DialogProvider.h"
+#include "core/ConfirmDelete.h"
+#include "core/DialogProvider.h"
 
 bool ConfirmDelete(const QString &question, const QString &fileText, QWidget *owner)
 {

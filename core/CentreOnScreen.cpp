@@ -1,4 +1,4 @@
-#include "app/CentreOnScreen.h"
+#include "core/CentreOnScreen.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,7 +1,7 @@
-#include "app/Settings.h"
-#include "app/Helpers.h"
-#include "app/IniFile.h"
-#include "app/SettingsKeys.h"
+#include "core/Settings.h"
+#include "core/Helpers.h"
+#include "core/IniFile.h"
+#include "core/SettingsKeys.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

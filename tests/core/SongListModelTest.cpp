@@ -1,4 +1,4 @@
-#include "app/SongListModel.h"
+#include "core/SongListModel.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

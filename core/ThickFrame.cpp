@@ -1,4 +1,4 @@
-#include "app/ThickFrame.h"
+#include "core/ThickFrame.h"
 
 #include <QFrame>
 #include <QMouseEvent>

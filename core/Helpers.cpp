@@ -1,5 +1,5 @@
-#include "app/Helpers.h"
-#include "app/IniFile.h"
+#include "core/Helpers.h"
+#include "core/IniFile.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
-#include "app/BrowseForFolder.h"
-#include "app/DialogProvider.h"
+#include "core/BrowseForFolder.h"
+#include "core/DialogProvider.h"
 
 #include <QDir>
 #include <QStorageInfo>

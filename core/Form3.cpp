@@ -1,7 +1,7 @@
-#include "app/Form3.h"
-#include "app/CentreOnScreen.h"
-#include "app/SetTopmost.h"
-#include "app/Twips.h"
+#include "core/Form3.h"
+#include "core/CentreOnScreen.h"
+#include "core/SetTopmost.h"
+#include "core/Twips.h"
 
 #include <QLabel>
 #include <QLinearGradient>

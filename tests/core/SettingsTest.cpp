@@ -1,6 +1,6 @@
-#include "app/Helpers.h"
-#include "app/IniFile.h"
-#include "app/SettingsKeys.h"
+#include "core/Helpers.h"
+#include "core/IniFile.h"
+#include "core/SettingsKeys.h"
 
 #include "common/FillDisk.h"
 #include "common/PrivateDisk.h"
