@@ -1,4 +1,6 @@
 #pragma once
+#include "core/MainWindow.h"
+
 #include <QMainWindow>
 #include <functional>
 
@@ -30,7 +32,7 @@ class Subclasser;
 //   GetDriveNum hook; unloading() is emitted when the window unloads.
 // - A subsystem that brings its own widget for a placeholder (the seek slider "Slider1")
 //   puts it in with replaceControl, which keeps the place and the layout record.
-class Form1 : public QMainWindow
+class Form1 : public QMainWindow, public MainWindow
 {
     Q_OBJECT
 public:
@@ -40,24 +42,27 @@ public:
     explicit Form1(QWidget *parent = nullptr);
     ~Form1() override;
 
+    QWidget *widget() override { return this; }
+    using MainWindow::widget;
+
     // The three song lists: local (page "localfile"), order ("order"), player ("player").
-    QTreeView *ListView1() const { return m_views[0]; }
-    QTreeView *ListView2() const { return m_views[1]; }
-    QTreeView *ListView3() const { return m_views[2]; }
-    SongListModel *localModel() const { return m_models[0]; }
-    SongListModel *orderModel() const { return m_models[1]; }
-    SongListModel *playerModel() const { return m_models[2]; }
+    QTreeView *ListView1() const override { return m_views[0]; }
+    QTreeView *ListView2() const override { return m_views[1]; }
+    QTreeView *ListView3() const override { return m_views[2]; }
+    SongListModel *localModel() const override { return m_models[0]; }
+    SongListModel *orderModel() const override { return m_models[1]; }
+    SongListModel *playerModel() const override { return m_models[2]; }
 
     // A menu item, toolbar button or context menu by its design name; nullptr when unknown.
-    QAction *action(const QString &name) const;
+    QAction *action(const QString &name) const override;
     QMenu *menu(const QString &name) const;
-    QLabel *label(const QString &name) const;
+    QLabel *label(const QString &name) const override;
     ProgressBar *ProBarU() const { return m_proBarU; }
-    ProgressBar *PBarToUp() const { return m_pBarToUp; }
+    ProgressBar *PBarToUp() const override { return m_pBarToUp; }
     QToolBar *toolbar() const { return m_toolbar; }
     QTabWidget *TabStrip1() const { return m_tabStrip; }
-    QTimer *Timer() const { return m_timer; }
-    QTimer *Timer1() const { return m_timer1; }
+    QTimer *Timer() const override { return m_timer; }
+    QTimer *Timer1() const override { return m_timer1; }
     // The surface holding every laid-out control (the design's client area).
     QWidget *client() const { return m_client; }
 
@@ -75,22 +80,23 @@ public:
 
     // The local list's header click: one shared order, flipped by every click.
     void ColumnClick(int column);
-    bool localSorted() const { return m_sorted; }
+    bool localSorted() const override { return m_sorted; }
     Qt::SortOrder localSortOrder() const { return m_sortOrder; }
     // Sorts the local list again by the current key (after rows were added while sorted).
-    void resortLocalList();
+    void resortLocalList() override;
 
     // The mouse-button release over one of the three lists (1, 2 or 3).
     void ListMouseUp(int list, Qt::MouseButton button, const QPoint &globalPos);
 
     // Puts a subsystem's own widget where the placeholder named name stands.
-    void replaceControl(const QString &name, QWidget *replacement);
+    void replaceControl(const QString &name, QWidget *replacement) override;
 
-    Subclasser *subclasser() const { return m_subclasser; }
+    Subclasser *subclasser() const override { return m_subclasser; }
     void setSubclasser(Subclasser *hook) { m_subclasser = hook; }
 
     // Step 14 of start-up: the device subsystem's player-disk search.
     std::function<void()> GetDriveNum;
+    void setDriveSearch(std::function<void()> search) override { GetDriveNum = std::move(search); }
 
     // Set once start-up has finished; closing the window then runs the shut-down. Closing
     // while an operation runs stops it first and closes the window once it has ended.

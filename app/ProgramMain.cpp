@@ -6,9 +6,9 @@
 #include "app/QuitSignals.h"
 #include "app/StartUp.h"
 #include "device/DeviceCommands.h"
-#include "library/LocalListCommands.h"
-#include "library/OrderCommands.h"
-#include "library/PlayerSongCommands.h"
+#include "library/local/LocalListCommands.h"
+#include "library/order/OrderCommands.h"
+#include "library/player/PlayerSongCommands.h"
 #include "playback/PreviewCommands.h"
 #include "songinfo/SongInfoCommands.h"
 

@@ -10,9 +10,9 @@
 #include "core/SongListModel.h"
 #include "controls/ProgressBar.h"
 #include "library/FileCopy.h"
-#include "library/OrderCapacity.h"
-#include "library/OrderList.h"
-#include "library/TransferRun.h"
+#include "library/order/OrderCapacity.h"
+#include "library/order/OrderList.h"
+#include "library/order/TransferRun.h"
 
 #include <QApplication>
 #include <QDir>

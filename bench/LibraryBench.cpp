@@ -7,10 +7,10 @@
 #include "core/SongListModel.h"
 #include "controls/CheckMark.h"
 #include "library/LibraryHost.h"
-#include "library/LocalSongLibrary.h"
+#include "library/local/LocalSongLibrary.h"
 #include "core/RowSelection.h"
 #include "library/SongInfoFill.h"
-#include "library/frmSearch.h"
+#include "library/local/frmSearch.h"
 
 #include <QApplication>
 #include <QDir>

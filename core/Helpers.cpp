@@ -1,7 +1,11 @@
 #include "core/Helpers.h"
 #include "core/IniFile.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <cmath>
+#include <sys/stat.h>
 
 QString ReadIniValue(const QString &section, const QString &key, const QString &file)
 {
@@ -79,4 +83,23 @@ QString KindText(const QString &fileName)
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     const qsizetype n = (dot >= 0 && fileName.size() - dot == 4) ? 3 : 4;
     return fileName.right(n).toUpper();
+}
+
+QString TrimBlanks(QStringView text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text[first] == QLatin1Char(' '))
+        ++first;
+    while (last > first && text[last - 1] == QLatin1Char(' '))
+        --last;
+    return text.mid(first, last - first).toString();
+}
+
+bool fileStays(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+        return true;
+    return !QFileInfo(QFileInfo(path).absolutePath()).isDir();
 }

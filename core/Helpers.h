@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 
 // Small text, number and path helpers shared by every subsystem. None keeps state.
@@ -28,3 +29,11 @@ QString SplitFirst(QString &text, QChar delimiter);
 // The kind text of a file name: its last three characters when its last "." stands three
 // before the end, else its last four, upper-cased ("MP3", "FLAC", "X.RA").
 QString KindText(const QString &fileName);
+
+// The text without leading and trailing blanks (spaces only; tabs stay), as the list file and
+// the search trim their texts.
+QString TrimBlanks(QStringView text);
+
+// After a deletion: whether the file is still at the path, or its folder cannot be reached any
+// more (the disk is gone), so the deletion cannot be taken as done.
+bool fileStays(const QString &path);

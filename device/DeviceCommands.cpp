@@ -1,5 +1,5 @@
 #include "device/DeviceCommands.h"
-#include "app/Form1.h"
+#include "core/MainWindow.h"
 #include "core/OperationGuard.h"
 #include "core/Subclasser.h"
 #include "device/FrmRemoveinfo.h"
@@ -11,15 +11,16 @@
 
 namespace DeviceCommands {
 
-PlayerDiskControl *playerDiskControl(Form1 &form)
+PlayerDiskControl *playerDiskControl(MainWindow &form)
 {
-    return form.findChild<PlayerDiskControl *>(QStringLiteral("PlayerDiskControl"));
+    return form.widget()->findChild<PlayerDiskControl *>(QStringLiteral("PlayerDiskControl"));
 }
 
-void attach(Form1 &form)
+void attach(MainWindow &form)
 {
-    PlayerPanel::bindMain(&form);
-    auto *control = new PlayerDiskControl(&form, &form);
+    QWidget *window = form.widget();
+    PlayerPanel::bindMain(window);
+    auto *control = new PlayerDiskControl(window, window);
     control->setObjectName(QStringLiteral("PlayerDiskControl"));
     control->reCalcClick = [&form] {
         if (QAction *reCalc = form.action(QStringLiteral("reCalc")))
@@ -27,26 +28,26 @@ void attach(Form1 &form)
     };
 
     // The watcher runs from the start, so changes during the start-up chooser reach the hook.
-    auto *watcher = new DeviceWatcher(&form);
-    QObject::connect(watcher, &DeviceWatcher::deviceChanged, &form, [&form] {
+    auto *watcher = new DeviceWatcher(window);
+    QObject::connect(watcher, &DeviceWatcher::deviceChanged, window, [&form] {
         if (Subclasser *hook = form.subclasser())
             hook->deliver();
     });
-    form.GetDriveNum = [&form, control] {
+    form.setDriveSearch([&form, control] {
         // The hook exists from step 3 of start-up on; step 14 is the first place to reach it.
         if (Subclasser *hook = form.subclasser())
             QObject::connect(hook, &Subclasser::deviceChange, control, &PlayerDiskControl::iSubclass_WndProc,
                              Qt::UniqueConnection);
         control->GetDriveNum();
-    };
+    });
     if (QAction *search = form.action(QStringLiteral("Search")))
         QObject::connect(search, &QAction::triggered, control, &PlayerDiskControl::Search);
     if (QAction *remove = form.action(QStringLiteral("RemoveUSB")))
-        QObject::connect(remove, &QAction::triggered, &form, [&form] {
+        QObject::connect(remove, &QAction::triggered, window, [window] {
             // No disk is taken away while an operation may still use it.
             if (!OperationGuard::instance().mayStart())
                 return;
-            FrmRemoveinfo dialog(&form);
+            FrmRemoveinfo dialog(window);
             dialog.exec();
         });
 }

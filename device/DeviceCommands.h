@@ -1,15 +1,15 @@
 #pragma once
 
-class Form1;
+class MainWindow;
 class PlayerDiskControl;
 
 // Connects the removable device services to the main window: the start-up probe, the
 // device-change hook, the search and remove commands.
 namespace DeviceCommands {
 
-void attach(Form1 &form);
+void attach(MainWindow &form);
 // The player-disk control of the window; the music library sets its hooks
 // (LoadPlayerSongs, MatchOrderToCapacity) on it.
-PlayerDiskControl *playerDiskControl(Form1 &form);
+PlayerDiskControl *playerDiskControl(MainWindow &form);
 
 } // namespace DeviceCommands

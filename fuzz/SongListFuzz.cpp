@@ -2,7 +2,7 @@
 #include "FuzzSupport.h"
 #include "core/ListColumns.h"
 #include "core/SongListModel.h"
-#include "library/SongListFile.h"
+#include "library/local/SongListFile.h"
 
 #include <QFile>
 

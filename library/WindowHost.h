@@ -1,7 +1,12 @@
 #pragma once
-#include "library/PlayerListHost.h"
+#include "core/BrowseForFolder.h"
+#include "core/ConfirmDelete.h"
+#include "core/DialogProvider.h"
+#include "core/Form3.h"
+#include "core/MainWindow.h"
 
-class Form1;
+#include <QCoreApplication>
+#include <QLabel>
 
 // The host needs that both song lists of the main window share: the window as dialog parent,
 // the shared dialogs, the splash, the event pass and the count label named at construction.
@@ -9,23 +14,31 @@ template <typename Host>
 class WindowHost : public Host
 {
 public:
-    WindowHost(Form1 *window, const char *countLabel) : m_window(window), m_countLabel(countLabel) {}
+    WindowHost(MainWindow *window, const char *countLabel) : m_window(window), m_countLabel(countLabel) {}
 
-    QWidget *dialogParent() override;
-    DialogProvider &dialogs() override;
-    QString browseForFolder(const QString &startFolder, const QString &title) override;
-    bool confirmDelete(const QString &question, const QString &fileText) override;
-    void showSplash(const QString &text) override;
-    void closeSplash() override;
-    void letEventsRun() override;
-    void setCountText(const QString &text) override;
+    QWidget *dialogParent() override { return m_window->widget(); }
+    DialogProvider &dialogs() override { return DialogProvider::current(); }
+    QString browseForFolder(const QString &startFolder, const QString &title) override
+    {
+        QString start = startFolder;
+        return BrowseForFolder(m_window->widget(), start, title);
+    }
+    bool confirmDelete(const QString &question, const QString &fileText) override
+    {
+        return ConfirmDelete(question, fileText, m_window->widget());
+    }
+    void showSplash(const QString &text) override { Form3::showText(text); }
+    void closeSplash() override { Form3::unload(); }
+    void letEventsRun() override { QCoreApplication::processEvents(); }
+    void setCountText(const QString &text) override
+    {
+        if (QLabel *label = m_window->label(QLatin1String(m_countLabel)))
+            label->setText(text);
+    }
 
 protected:
-    Form1 *const m_window;
+    MainWindow *const m_window;
 
 private:
     const char *const m_countLabel;
 };
-
-extern template class WindowHost<LibraryHost>;
-extern template class WindowHost<PlayerListHost>;

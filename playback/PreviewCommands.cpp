@@ -1,5 +1,5 @@
 #include "playback/PreviewCommands.h"
-#include "app/Form1.h"
+#include "core/MainWindow.h"
 #include "core/SongListModel.h"
 #include "controls/PropertyBag.h"
 #include "playback/AudioEngine.h"
@@ -16,8 +16,8 @@
 #include <QToolBar>
 #include <QTreeView>
 
-PreviewCommands::PreviewCommands(Form1 *window)
-    : QObject(window), m_window(window), m_slider(new SeekSlider)
+PreviewCommands::PreviewCommands(MainWindow *window)
+    : QObject(window->widget()), m_window(window), m_slider(new SeekSlider)
 {
     PropertyBag designed;
     designed.set(QStringLiteral("Orientation"), 0);
@@ -30,7 +30,7 @@ PreviewCommands::PreviewCommands(Form1 *window)
     m_player = std::make_unique<PreviewPlayer>(*window->localModel(), *this, AudioEngine::instance());
     PreviewPlayer *player = m_player.get();
 
-    if (auto *tbr = window->findChild<QToolBar *>(QStringLiteral("tbr")))
+    if (auto *tbr = window->widget()->findChild<QToolBar *>(QStringLiteral("tbr")))
         for (QAction *button : tbr->actions())
             connect(button, &QAction::triggered, this,
                     [this, button] { m_player->ButtonClick(button->property("key").toString(), selectedRow()); });
@@ -82,7 +82,7 @@ int PreviewCommands::selectedRow() const
 
 QLabel *PreviewCommands::label(const char *name) const
 {
-    return m_window->findChild<QLabel *>(QString::fromLatin1(name));
+    return m_window->widget()->findChild<QLabel *>(QString::fromLatin1(name));
 }
 
 int PreviewCommands::sliderValue() const

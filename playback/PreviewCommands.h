@@ -4,7 +4,7 @@
 #include <QObject>
 #include <memory>
 
-class Form1;
+class MainWindow;
 class PreviewPlayer;
 class QLabel;
 class SeekSlider;
@@ -15,7 +15,7 @@ class PreviewCommands : public QObject, public PreviewPanel
 {
     Q_OBJECT
 public:
-    explicit PreviewCommands(Form1 *window);
+    explicit PreviewCommands(MainWindow *window);
     ~PreviewCommands() override;
 
     PreviewPlayer &player() { return *m_player; }
@@ -42,7 +42,7 @@ private:
     QLabel *label(const char *name) const;
     static void fitTimeLabel(QLabel *l);
 
-    Form1 *m_window;
+    MainWindow *m_window;
     SeekSlider *m_slider;
     std::unique_ptr<PreviewPlayer> m_player;
 };

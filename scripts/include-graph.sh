@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
-# Prints the include edges between the top folders of the program (tests and benchmarks left
-# out): "from -> to  count". With --upward, only the edges that run against the floors given
-# in docs/ARCHITECTURE.md, and a non-zero exit when there are any.
+# Prints the include edges between the program's folders (tests and benchmarks left out):
+# "from -> to  count". The three lists under library/ count as folders of their own.
+# With --upward, prints only the edges that do not run from a higher floor to a lower one, by
+# the floor table of docs/ARCHITECTURE.md, and exits non-zero when there are any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 python3 - "$@" <<'PY'
 import os, re, sys
-folders = [d for d in ('core', 'platform', 'controls', 'device', 'library', 'playback', 'songinfo', 'app')
-           if os.path.isdir(d)]
+upward_only = '--upward' in sys.argv[1:]
+tops = [d for d in ('core', 'platform', 'controls', 'device', 'library', 'playback', 'songinfo', 'app')
+        if os.path.isdir(d)]
+
+def node(path):
+    parts = path.split('/')
+    if parts[0] == 'library' and len(parts) > 2:
+        return 'library/' + parts[1]
+    return parts[0]
+
 inc = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 edges = {}
-for top in folders:
+for top in tops:
     for root, _, files in os.walk(top):
         for f in files:
             if not f.endswith(('.h', '.cpp')):
@@ -18,15 +27,35 @@ for top in folders:
             path = os.path.join(root, f)
             for line in open(path, encoding='utf-8', errors='replace'):
                 m = inc.match(line)
-                if not m:
+                if not m or '/' not in m.group(1):
                     continue
                 target = m.group(1)
-                if '/' not in target:
-                    continue  # same folder
-                dest = target.split('/')[0]
-                if dest in folders and dest != top:
-                    edges[(top, dest)] = edges.get((top, dest), 0) + 1
+                if target.split('/')[0] not in tops:
+                    continue
+                a, b = node(path), node(target)
+                if a != b:
+                    edges[(a, b)] = edges.get((a, b), 0) + 1
+
+if not upward_only:
+    for (a, b), n in sorted(edges.items()):
+        both = ' (both ways)' if (b, a) in edges else ''
+        print(f'{a} -> {b}  {n}{both}')
+    sys.exit(0)
+
+# Rows of the floor table: "| 3 | `playback/`, `songinfo/` | ...".
+floors = {}
+row = re.compile(r'^\|\s*(\d+)\s*\|(.*?)\|')
+for line in open('docs/ARCHITECTURE.md', encoding='utf-8'):
+    m = row.match(line)
+    if m:
+        for folder in re.findall(r'`([a-z/]+?)/?`', m.group(2)):
+            floors[folder] = int(m.group(1))
+bad = []
 for (a, b), n in sorted(edges.items()):
-    both = ' (both ways)' if (b, a) in edges else ''
-    print(f'{a} -> {b}  {n}{both}')
+    if a not in floors or b not in floors:
+        bad.append(f'{a} -> {b}  {n}  (folder without a floor)')
+    elif floors[a] <= floors[b]:
+        bad.append(f'{a} -> {b}  {n}  (floor {floors[a]} -> floor {floors[b]})')
+print('\n'.join(bad) if bad else 'no edge runs upward')
+sys.exit(1 if bad else 0)
 PY

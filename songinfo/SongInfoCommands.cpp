@@ -1,5 +1,5 @@
 #include "songinfo/SongInfoCommands.h"
-#include "app/Form1.h"
+#include "core/MainWindow.h"
 #include "core/OperationGuard.h"
 #include "core/ListColumns.h"
 #include "core/SongListModel.h"
@@ -32,9 +32,10 @@ void openLyricsFinder(SongListModel &playerModel, int row, LyricsLibrary &librar
     form.exec();
 }
 
-void attach(Form1 &window)
+void attach(MainWindow &window)
 {
-    Form1 *w = &window;
+    MainWindow *w = &window;
+    QWidget *owner = window.widget();
     // The editor and the finder write the song's files: not while an operation may change
     // the list their row belongs to.
     const auto rowOf = [](QTreeView *view) {
@@ -43,23 +44,23 @@ void attach(Form1 &window)
         return view->selectionModel() ? RowSelection::currentRow(*view->selectionModel()) : -1;
     };
     if (QAction *a = window.action(QStringLiteral("checkthefile")))
-        QObject::connect(a, &QAction::triggered, w, [w, rowOf] {
+        QObject::connect(a, &QAction::triggered, owner, [w, owner, rowOf] {
             const int row = rowOf(w->ListView1());
             if (row >= 0 && row < w->localModel()->count())
-                openEditor(*w->localModel(), row, true, w);
+                openEditor(*w->localModel(), row, true, owner);
         });
     if (QAction *a = window.action(QStringLiteral("Checkthemp3inmp3")))
-        QObject::connect(a, &QAction::triggered, w, [w, rowOf] {
+        QObject::connect(a, &QAction::triggered, owner, [w, owner, rowOf] {
             const int row = rowOf(w->ListView3());
             if (row >= 0 && row < w->playerModel()->count())
-                openEditor(*w->playerModel(), row, false, w);
+                openEditor(*w->playerModel(), row, false, owner);
         });
     if (QAction *a = window.action(QStringLiteral("LRCget"))) {
         auto library = std::make_shared<LyricsLibrary>();
-        QObject::connect(a, &QAction::triggered, w, [w, rowOf, library] {
+        QObject::connect(a, &QAction::triggered, owner, [w, owner, rowOf, library] {
             const int row = rowOf(w->ListView3());
             if (row >= 0 && row < w->playerModel()->count())
-                openLyricsFinder(*w->playerModel(), row, *library, w);
+                openLyricsFinder(*w->playerModel(), row, *library, owner);
         });
     }
 }

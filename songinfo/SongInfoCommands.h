@@ -1,6 +1,6 @@
 #pragma once
 
-class Form1;
+class MainWindow;
 class LyricsLibrary;
 class SongListModel;
 class QWidget;
@@ -10,7 +10,7 @@ class QWidget;
 // ("LRCget"). Each opens for the list's current row and does nothing when there is none.
 namespace SongInfoCommands {
 
-void attach(Form1 &window);
+void attach(MainWindow &window);
 
 // The editor, filled from the row and shown modally.
 void openEditor(SongListModel &model, int row, bool fromLocalList, QWidget *parent);

@@ -1,6 +1,6 @@
 #include "PlayerSongTestSupport.h"
-#include "library/CopyBackWindow.h"
-#include "library/PlayerCopyBack.h"
+#include "library/player/CopyBackWindow.h"
+#include "library/player/PlayerCopyBack.h"
 
 #include <functional>
 

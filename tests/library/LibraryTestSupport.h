@@ -5,7 +5,7 @@
 #include "core/SharedState.h"
 #include "core/SongListModel.h"
 #include "library/LibraryHost.h"
-#include "library/LocalSongLibrary.h"
+#include "library/local/LocalSongLibrary.h"
 
 #include <QDir>
 #include <QFile>

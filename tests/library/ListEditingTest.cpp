@@ -1,5 +1,5 @@
 #include "LibraryTestSupport.h"
-#include "library/LocalListKeyFilter.h"
+#include "library/local/LocalListKeyFilter.h"
 #include "core/RowSelection.h"
 
 #include <QTest>

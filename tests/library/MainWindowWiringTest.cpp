@@ -1,7 +1,7 @@
 #include "LibraryTestSupport.h"
 #include "app/Form1.h"
 #include "core/Form3.h"
-#include "library/LocalListCommands.h"
+#include "library/local/LocalListCommands.h"
 
 #include <QAction>
 #include <QLabel>

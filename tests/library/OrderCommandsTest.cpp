@@ -3,8 +3,8 @@
 #include "core/Form3.h"
 #include "device/DeviceCommands.h"
 #include "device/PlayerDiskControl.h"
-#include "library/OrderCommands.h"
-#include "library/PlayerSongCommands.h"
+#include "library/order/OrderCommands.h"
+#include "library/player/PlayerSongCommands.h"
 
 #include <QAction>
 #include <QPushButton>

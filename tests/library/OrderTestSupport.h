@@ -4,8 +4,8 @@
 #include "core/SharedState.h"
 #include "core/SongListModel.h"
 #include "controls/ProgressBar.h"
-#include "library/OrderCapacity.h"
-#include "library/OrderList.h"
+#include "library/order/OrderCapacity.h"
+#include "library/order/OrderList.h"
 
 #include <QDir>
 #include <QFile>

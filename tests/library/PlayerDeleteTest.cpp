@@ -1,7 +1,7 @@
 #include "PlayerSongTestSupport.h"
 #include "common/PrivateDisk.h"
 #include "library/FolderNames.h"
-#include "library/PlayerSongDelete.h"
+#include "library/player/PlayerSongDelete.h"
 
 #include <sys/mount.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 #include "LibraryTestSupport.h"
 #include "common/TestPaths.h"
-#include "library/PlayerListHost.h"
-#include "library/PlayerSongList.h"
+#include "library/player/PlayerListHost.h"
+#include "library/player/PlayerSongList.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>

@@ -4,7 +4,7 @@
 #include "device/DeviceCommands.h"
 #include "device/PlayerDiskControl.h"
 #include "library/Form6.h"
-#include "library/PlayerSongCommands.h"
+#include "library/player/PlayerSongCommands.h"
 
 #include <QAction>
 #include <QLabel>

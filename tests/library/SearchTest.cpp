@@ -1,7 +1,7 @@
 #include "LibraryTestSupport.h"
 #include "controls/CheckMark.h"
 #include "core/RowSelection.h"
-#include "library/frmSearch.h"
+#include "library/local/frmSearch.h"
 
 #include <QLineEdit>
 #include <QPushButton>

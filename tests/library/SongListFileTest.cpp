@@ -1,5 +1,5 @@
 #include "LibraryTestSupport.h"
-#include "library/SongListFile.h"
+#include "library/local/SongListFile.h"
 #include "common/FillDisk.h"
 #include "common/PrivateDisk.h"
 

@@ -1,5 +1,5 @@
 #include "OrderTestSupport.h"
-#include "library/TargetDirRule.h"
+#include "library/order/TargetDirRule.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "common/PrivateDisk.h"
 #include "common/TestPaths.h"
 #include "library/Form6.h"
-#include "library/TransferRun.h"
+#include "library/order/TransferRun.h"
 
 #include <QPushButton>
 #include <QDirIterator>

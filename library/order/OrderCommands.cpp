@@ -1,6 +1,6 @@
-#include "library/OrderCommands.h"
+#include "library/order/OrderCommands.h"
 #include "core/DialogProvider.h"
-#include "app/Form1.h"
+#include "core/MainWindow.h"
 #include "core/Form3.h"
 #include "core/OperationGuard.h"
 #include "core/SongListModel.h"
@@ -9,10 +9,10 @@
 #include "device/PlayerInfo.h"
 #include "device/PlayerPanel.h"
 #include "library/FailureReport.h"
-#include "library/OrderCapacity.h"
-#include "library/OrderList.h"
-#include "library/PlayerSongCommands.h"
-#include "library/TransferRun.h"
+#include "library/order/OrderCapacity.h"
+#include "library/order/OrderList.h"
+#include "library/player/PlayerSongCommands.h"
+#include "library/order/TransferRun.h"
 #include "controls/ProgressBar.h"
 
 #include <QAction>
@@ -22,7 +22,7 @@
 #include <QPushButton>
 #include <QTreeView>
 
-OrderCommands::OrderCommands(Form1 *window) : QObject(window), m_window(window)
+OrderCommands::OrderCommands(MainWindow *window) : QObject(window->widget()), m_window(window)
 {
     setObjectName(QStringLiteral("OrderCommands"));
     OrderDisplays displays{window->PBarToUp(), window->label(QStringLiteral("Lbl_SignReady")),
@@ -31,8 +31,8 @@ OrderCommands::OrderCommands(Form1 *window) : QObject(window), m_window(window)
     m_list = std::make_unique<OrderList>(*window->orderModel(), *m_capacity);
 
     TransferHooks hooks;
-    hooks.playerChosen = [window] { return PlayerInfo::isPlayerChosen(PlayerPanel(window)); };
-    hooks.showDiskInfo = [window](const QString &root) { PlayerInfo::showDiskInfo(PlayerPanel(window), root); };
+    hooks.playerChosen = [window] { return PlayerInfo::isPlayerChosen(PlayerPanel(window->widget())); };
+    hooks.showDiskInfo = [window](const QString &root) { PlayerInfo::showDiskInfo(PlayerPanel(window->widget()), root); };
     hooks.clearPlayerList = [window] { window->playerModel()->clear(); };
     // The run shows its own window, so the player list is reloaded without the splash.
     hooks.reloadPlayerSongs = [window](const QString &root) {
@@ -40,7 +40,7 @@ OrderCommands::OrderCommands(Form1 *window) : QObject(window), m_window(window)
             player->ReloadPlayerSongs(root);
     };
     hooks.reportFailures = [window](const QStringList &failures) {
-        showFailureReport(DialogProvider::current(), window, QStringLiteral("传输失败"),
+        showFailureReport(DialogProvider::current(), window->widget(), QStringLiteral("传输失败"),
                           QStringLiteral("以下歌曲未能复制到播放器:\n"), failures);
     };
     m_run = std::make_unique<TransferRun>(*window->orderModel(), *m_list, *m_capacity, hooks);
@@ -63,7 +63,7 @@ OrderCommands::OrderCommands(Form1 *window) : QObject(window), m_window(window)
     for (const char *name : {"gotheorder", "MNU_GO"})
         if (QAction *a = window->action(QLatin1String(name)))
             connect(a, &QAction::triggered, this, [run] { run->gotheorder(); });
-    if (QWidget *page = window->findChild<QWidget *>(QStringLiteral("Picture3")))
+    if (QWidget *page = window->widget()->findChild<QWidget *>(QStringLiteral("Picture3")))
         if (auto *button = page->findChild<QPushButton *>(QStringLiteral("isButton")))
             connect(button, &QPushButton::clicked, this, [run] { run->gotheorder(); });
 
@@ -123,7 +123,7 @@ bool OrderCommands::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (watched == m_window->ListView1() && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-            if (PlayerInfo::isPlayerChosen(PlayerPanel(m_window)))
+            if (PlayerInfo::isPlayerChosen(PlayerPanel(m_window->widget())))
                 addtomp3();
             return true;
         }

@@ -1,4 +1,4 @@
-#include "library/PlayerListIcons.h"
+#include "library/player/PlayerListIcons.h"
 
 #include <QPainter>
 #include <QPainterPath>

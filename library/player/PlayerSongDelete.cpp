@@ -1,14 +1,13 @@
-#include "library/PlayerSongDelete.h"
+#include "library/player/PlayerSongDelete.h"
 #include "core/DialogProvider.h"
 #include "core/Helpers.h"
 #include "core/ListColumns.h"
 #include "core/SettingsKeys.h"
 #include "core/SharedState.h"
 #include "core/SongListModel.h"
-#include "library/FileStays.h"
 #include "library/FolderNames.h"
-#include "library/PlayerListHost.h"
-#include "library/PlayerSongList.h"
+#include "library/player/PlayerListHost.h"
+#include "library/player/PlayerSongList.h"
 #include "core/RowSelection.h"
 
 #include <QFile>

@@ -1,17 +1,17 @@
-#include "library/LocalSongLibrary.h"
+#include "library/local/LocalSongLibrary.h"
 #include "core/DialogProvider.h"
 #include "core/ListColumns.h"
 #include "core/OperationGuard.h"
 #include "core/SettingsKeys.h"
 #include "core/SharedState.h"
 #include "core/SongListModel.h"
-#include "library/FileStays.h"
+#include "core/Helpers.h"
 #include "library/FolderScanner.h"
 #include "library/LibraryHost.h"
 #include "core/RowSelection.h"
 #include "library/SongKinds.h"
-#include "library/SongListFile.h"
-#include "library/frmSearch.h"
+#include "library/local/SongListFile.h"
+#include "library/local/frmSearch.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
 #pragma once
-#include "library/BackgroundFlush.h"
+#include "library/order/BackgroundFlush.h"
 #include "library/FileCopy.h"
 
 #include <QList>

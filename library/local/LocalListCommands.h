@@ -1,10 +1,11 @@
 #pragma once
+#include "library/LibraryHost.h"
 #include "library/WindowHost.h"
 
 #include <QObject>
 #include <memory>
 
-class Form1;
+class MainWindow;
 class LocalSongLibrary;
 
 // Puts the local list's commands on the main window: its menu items, the Delete key of
@@ -13,7 +14,7 @@ class LocalListCommands : public QObject, public WindowHost<LibraryHost>
 {
     Q_OBJECT
 public:
-    explicit LocalListCommands(Form1 *window);
+    explicit LocalListCommands(MainWindow *window);
     ~LocalListCommands() override;
 
     LocalSongLibrary &library() { return *m_library; }

@@ -1,4 +1,4 @@
-#include "library/Form6CopyBackWindow.h"
+#include "library/player/Form6CopyBackWindow.h"
 #include "library/CopyWithProgress.h"
 #include "library/Form6.h"
 

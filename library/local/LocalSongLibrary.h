@@ -1,6 +1,6 @@
 #pragma once
 #include "library/SongInfoFill.h"
-#include "library/SongListFile.h"
+#include "library/local/SongListFile.h"
 
 #include <QStringList>
 

@@ -1,5 +1,5 @@
-#include "library/PlayerSongCommands.h"
-#include "app/Form1.h"
+#include "library/player/PlayerSongCommands.h"
+#include "core/MainWindow.h"
 #include "core/Form3.h"
 #include "core/LockControls.h"
 #include "core/OperationGuard.h"
@@ -8,10 +8,10 @@
 #include "device/DeviceCommands.h"
 #include "device/PlayerDiskControl.h"
 #include "device/PlayerInfo.h"
-#include "library/PlayerCopyBack.h"
-#include "library/PlayerListIcons.h"
-#include "library/PlayerSongDelete.h"
-#include "library/PlayerSongList.h"
+#include "library/player/PlayerCopyBack.h"
+#include "library/player/PlayerListIcons.h"
+#include "library/player/PlayerSongDelete.h"
+#include "library/player/PlayerSongList.h"
 
 #include <QAction>
 #include <QTreeView>
@@ -20,7 +20,7 @@ namespace {
 const char kObjectName[] = "PlayerSongCommands";
 }
 
-PlayerSongCommands::PlayerSongCommands(Form1 *window) : QObject(window), WindowHost(window, "lblMBinMp3")
+PlayerSongCommands::PlayerSongCommands(MainWindow *window) : QObject(window->widget()), WindowHost(window, "lblMBinMp3")
 {
     setObjectName(QLatin1String(kObjectName));
     window->playerModel()->setIcons(playerListIcons());
@@ -47,9 +47,9 @@ PlayerSongCommands::PlayerSongCommands(Form1 *window) : QObject(window), WindowH
 
 PlayerSongCommands::~PlayerSongCommands() = default;
 
-PlayerSongCommands *PlayerSongCommands::of(const Form1 &window)
+PlayerSongCommands *PlayerSongCommands::of(const MainWindow &window)
 {
-    return window.findChild<PlayerSongCommands *>(QLatin1String(kObjectName));
+    return window.widget()->findChild<PlayerSongCommands *>(QLatin1String(kObjectName));
 }
 
 void PlayerSongCommands::run(const std::function<void()> &command, std::function<void()> stop)
@@ -75,7 +75,7 @@ void PlayerSongCommands::hideSplash()
 
 void PlayerSongCommands::lockControls(bool locked)
 {
-    LockControls(m_window, locked);
+    LockControls(m_window->widget(), locked);
 }
 
 void PlayerSongCommands::showDiskInfo()

@@ -1,13 +1,13 @@
-#include "library/LocalListCommands.h"
-#include "app/Form1.h"
+#include "library/local/LocalListCommands.h"
+#include "core/MainWindow.h"
 #include "core/OperationGuard.h"
-#include "library/LocalListKeyFilter.h"
-#include "library/LocalSongLibrary.h"
+#include "library/local/LocalListKeyFilter.h"
+#include "library/local/LocalSongLibrary.h"
 
 #include <QAction>
 #include <QTreeView>
 
-LocalListCommands::LocalListCommands(Form1 *window) : QObject(window), WindowHost(window, "Labelmp3")
+LocalListCommands::LocalListCommands(MainWindow *window) : QObject(window->widget()), WindowHost(window, "Labelmp3")
 {
     m_library = std::make_unique<LocalSongLibrary>(*window->localModel(), *window->ListView1()->selectionModel(), *this);
     LocalSongLibrary *lib = m_library.get();

@@ -1,4 +1,4 @@
-#include "library/TransferRun.h"
+#include "library/order/TransferRun.h"
 #include "core/Helpers.h"
 #include "core/ListColumns.h"
 #include "core/OperationGuard.h"
@@ -6,12 +6,12 @@
 #include "core/SharedState.h"
 #include "core/SongListModel.h"
 #include "library/CopyWithProgress.h"
-#include "library/FlushBatch.h"
+#include "library/order/FlushBatch.h"
 #include "library/FolderNames.h"
 #include "library/Form6.h"
-#include "library/OrderCapacity.h"
-#include "library/OrderList.h"
-#include "library/TargetDirRule.h"
+#include "library/order/OrderCapacity.h"
+#include "library/order/OrderList.h"
+#include "library/order/TargetDirRule.h"
 
 #include <QFileInfo>
 #include <QLabel>

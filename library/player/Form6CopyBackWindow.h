@@ -1,5 +1,5 @@
 #pragma once
-#include "library/CopyBackWindow.h"
+#include "library/player/CopyBackWindow.h"
 
 // The copy back on the transfer's progress window Form6 and its copy with progress.
 class Form6CopyBackWindow : public CopyBackWindow

@@ -1,4 +1,4 @@
-#include "library/TargetDirRule.h"
+#include "library/order/TargetDirRule.h"
 #include "core/SettingsKeys.h"
 #include "core/SharedState.h"
 #include "library/FolderNames.h"

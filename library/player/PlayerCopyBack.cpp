@@ -1,12 +1,12 @@
-#include "library/PlayerCopyBack.h"
+#include "library/player/PlayerCopyBack.h"
 #include "core/ListColumns.h"
 #include "core/OperationGuard.h"
 #include "core/SharedState.h"
 #include "core/SongListModel.h"
-#include "library/CopyBackWindow.h"
+#include "library/player/CopyBackWindow.h"
 #include "library/FailureReport.h"
 #include "library/FolderNames.h"
-#include "library/PlayerListHost.h"
+#include "library/player/PlayerListHost.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
-#include "library/OrderList.h"
+#include "library/order/OrderList.h"
 #include "core/ListColumns.h"
 #include "core/SharedState.h"
 #include "core/SongListModel.h"
-#include "library/OrderCapacity.h"
+#include "library/order/OrderCapacity.h"
 
 #include <QSet>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "library/PlayerSongList.h"
+#include "library/player/PlayerSongList.h"
 #include "core/OperationGuard.h"
 #include "core/Helpers.h"
 #include "core/ListColumns.h"
@@ -6,7 +6,7 @@
 #include "core/SharedState.h"
 #include "core/SongListModel.h"
 #include "library/FolderScanner.h"
-#include "library/PlayerListHost.h"
+#include "library/player/PlayerListHost.h"
 #include "library/SongKinds.h"
 
 #include <QElapsedTimer>

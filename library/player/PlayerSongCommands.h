@@ -1,12 +1,13 @@
 #pragma once
-#include "library/Form6CopyBackWindow.h"
+#include "library/player/Form6CopyBackWindow.h"
 #include "library/WindowHost.h"
+#include "library/player/PlayerListHost.h"
 
 #include <QObject>
 #include <functional>
 #include <memory>
 
-class Form1;
+class MainWindow;
 class PlayerCopyBack;
 class PlayerSongDelete;
 class PlayerSongList;
@@ -17,11 +18,11 @@ class PlayerSongCommands : public QObject, public WindowHost<PlayerListHost>
 {
     Q_OBJECT
 public:
-    explicit PlayerSongCommands(Form1 *window);
+    explicit PlayerSongCommands(MainWindow *window);
     ~PlayerSongCommands() override;
 
     // The commands of the window; nullptr before they are attached.
-    static PlayerSongCommands *of(const Form1 &window);
+    static PlayerSongCommands *of(const MainWindow &window);
 
     // The loader of the end of a transfer run: no splash.
     void ReloadPlayerSongs(const QString &root);

@@ -1,4 +1,4 @@
-#include "library/BackgroundFlush.h"
+#include "library/order/BackgroundFlush.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

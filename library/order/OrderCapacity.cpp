@@ -1,4 +1,4 @@
-#include "library/OrderCapacity.h"
+#include "library/order/OrderCapacity.h"
 #include "core/Helpers.h"
 #include "core/ListColumns.h"
 #include "core/SharedState.h"

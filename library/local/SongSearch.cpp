@@ -1,5 +1,5 @@
-#include "library/SongSearch.h"
-#include "library/Blanks.h"
+#include "library/local/SongSearch.h"
+#include "core/Helpers.h"
 #include "core/ListColumns.h"
 #include "core/SongListModel.h"
 

@@ -2,7 +2,7 @@
 #include <QObject>
 #include <memory>
 
-class Form1;
+class MainWindow;
 class OrderCapacity;
 class OrderList;
 class TransferRun;
@@ -14,7 +14,7 @@ class OrderCommands : public QObject
 {
     Q_OBJECT
 public:
-    explicit OrderCommands(Form1 *window);
+    explicit OrderCommands(MainWindow *window);
     ~OrderCommands() override;
 
     OrderCapacity &capacity() { return *m_capacity; }
@@ -31,7 +31,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    Form1 *m_window;
+    MainWindow *m_window;
     std::unique_ptr<OrderCapacity> m_capacity;
     std::unique_ptr<OrderList> m_list;
     std::unique_ptr<TransferRun> m_run;

@@ -1,5 +1,5 @@
-#include "library/SongListFile.h"
-#include "library/Blanks.h"
+#include "library/local/SongListFile.h"
+#include "core/Helpers.h"
 #include "core/ListColumns.h"
 #include "core/SongListModel.h"
 #include "platform/SafeFile.h"

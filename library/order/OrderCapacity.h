@@ -1,6 +1,6 @@
 #pragma once
 #include "library/FolderNames.h"
-#include "library/TargetDirRule.h"
+#include "library/order/TargetDirRule.h"
 
 #include <QPointer>
 #include <QString>

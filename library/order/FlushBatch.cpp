@@ -1,4 +1,4 @@
-#include "library/FlushBatch.h"
+#include "library/order/FlushBatch.h"
 
 #include <QElapsedTimer>
 #include <QVector>

@@ -1,4 +1,4 @@
-#include "library/LocalListKeyFilter.h"
+#include "library/local/LocalListKeyFilter.h"
 
 #include <QKeyEvent>
 

@@ -1,8 +1,8 @@
-#include "library/frmSearch.h"
+#include "library/local/frmSearch.h"
 #include "core/SongListModel.h"
 #include "controls/CheckMark.h"
 #include "core/RowSelection.h"
-#include "library/SongSearch.h"
+#include "library/local/SongSearch.h"
 
 #include <QGuiApplication>
 #include <QLabel>
