@@ -3,25 +3,25 @@
 #include "core/OperationGuard.h"
 #include "core/Subclasser.h"
 #include "device/FrmRemoveinfo.h"
-#include "device/PlayerDiskControl.h"
-#include "device/PlayerPanel.h"
+#include "device/PlayerDiskService.h"
+#include "device/PlayerControls.h"
 #include "platform/DeviceWatcher.h"
 
 #include <QAction>
 
 namespace DeviceCommands {
 
-PlayerDiskControl *playerDiskControl(MainWindow &form)
+PlayerDiskService *playerDiskService(MainWindow &form)
 {
-    return form.widget()->findChild<PlayerDiskControl *>(QStringLiteral("PlayerDiskControl"));
+    return form.widget()->findChild<PlayerDiskService *>(QStringLiteral("PlayerDiskService"));
 }
 
 void attach(MainWindow &form)
 {
     QWidget *window = form.widget();
-    PlayerPanel::bindMain(window);
-    auto *control = new PlayerDiskControl(window, window);
-    control->setObjectName(QStringLiteral("PlayerDiskControl"));
+    PlayerControls::bindMain(window);
+    auto *control = new PlayerDiskService(window, window);
+    control->setObjectName(QStringLiteral("PlayerDiskService"));
     control->reCalcClick = [&form] {
         if (QAction *reCalc = form.action(QStringLiteral("reCalc")))
             reCalc->trigger();
@@ -36,12 +36,12 @@ void attach(MainWindow &form)
     form.setDriveSearch([&form, control] {
         // The hook exists from step 3 of start-up on; step 14 is the first place to reach it.
         if (Subclasser *hook = form.subclasser())
-            QObject::connect(hook, &Subclasser::deviceChange, control, &PlayerDiskControl::iSubclass_WndProc,
+            QObject::connect(hook, &Subclasser::deviceChange, control, &PlayerDiskService::iSubclass_WndProc,
                              Qt::UniqueConnection);
         control->GetDriveNum();
     });
     if (QAction *search = form.action(QStringLiteral("Search")))
-        QObject::connect(search, &QAction::triggered, control, &PlayerDiskControl::Search);
+        QObject::connect(search, &QAction::triggered, control, &PlayerDiskService::Search);
     if (QAction *remove = form.action(QStringLiteral("RemoveUSB")))
         QObject::connect(remove, &QAction::triggered, window, [window] {
             // No disk is taken away while an operation may still use it.

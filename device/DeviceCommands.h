@@ -1,7 +1,7 @@
 #pragma once
 
 class MainWindow;
-class PlayerDiskControl;
+class PlayerDiskService;
 
 // Connects the removable device services to the main window: the start-up probe, the
 // device-change hook, the search and remove commands.
@@ -10,6 +10,6 @@ namespace DeviceCommands {
 void attach(MainWindow &form);
 // The player-disk control of the window; the music library sets its hooks
 // (LoadPlayerSongs, MatchOrderToCapacity) on it.
-PlayerDiskControl *playerDiskControl(MainWindow &form);
+PlayerDiskService *playerDiskService(MainWindow &form);
 
 } // namespace DeviceCommands

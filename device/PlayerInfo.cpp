@@ -5,7 +5,7 @@
 #include "core/SharedState.h"
 #include "core/SongListModel.h"
 #include "controls/ProgressBar.h"
-#include "device/PlayerPanel.h"
+#include "device/PlayerControls.h"
 #include "device/StorageQueries.h"
 #include "platform/DiskSpace.h"
 #include "platform/DriveList.h"
@@ -43,15 +43,15 @@ int usedPercent(double totalBytes, double freeBytes)
     return roundHalfEven((totalBytes - freeBytes) / totalBytes * 100);
 }
 
-bool isPlayerChosen(const PlayerPanel &panel)
+bool isPlayerChosen(const PlayerControls &panel)
 {
     const ProgressBar *bar = panel.bar("ProBarU");
     return bar && FrameRules::playerDiskSet(bar->Text());
 }
 
-bool isPlayerChosen() { return isPlayerChosen(PlayerPanel::main()); }
+bool isPlayerChosen() { return isPlayerChosen(PlayerControls::main()); }
 
-void showDiskInfo(const PlayerPanel &panel, const QString &root)
+void showDiskInfo(const PlayerControls &panel, const QString &root)
 {
     SharedState &state = SharedState::instance();
     const DiskSpace space = DiskSpace::query(root);
@@ -84,7 +84,7 @@ void showDiskInfo(const PlayerPanel &panel, const QString &root)
     }
 }
 
-void resetPlayerInfo(const PlayerPanel &panel)
+void resetPlayerInfo(const PlayerControls &panel)
 {
     panel.setText("Labelpanfu", QString::fromUtf16(PlayerNotSetText));
     panel.setText("info", QString::fromUtf16(PlayerNotSetText) + NineBlanks);
@@ -113,7 +113,7 @@ void resetPlayerInfo(const PlayerPanel &panel)
         panel.setText(name, QString());
 }
 
-void showFoundMatch(const PlayerPanel &panel, bool fromChooser)
+void showFoundMatch(const PlayerControls &panel, bool fromChooser)
 {
     const SharedState &state = SharedState::instance();
     const double total = state.PlayerTotalBytes, free = state.PlayerFreeBytes;
@@ -130,7 +130,7 @@ void showFoundMatch(const PlayerPanel &panel, bool fromChooser)
     panel.setText("Lbl_SignReady", QStringLiteral("音乐文件与容量匹配(") + ratio + QLatin1Char(')'));
 }
 
-void showDescriptor(const PlayerPanel &panel, const QString &root)
+void showDescriptor(const PlayerControls &panel, const QString &root)
 {
     const DeviceDescriptorInfo descriptor = GetDeviceDescriptor(root);
     panel.setText("lblInfo", QStringLiteral("芯片信息:") + descriptor.VendorId);
@@ -139,5 +139,5 @@ void showDescriptor(const PlayerPanel &panel, const QString &root)
 
 } // namespace PlayerInfo
 
-void ShowDiskInfo(const QString &root) { PlayerInfo::showDiskInfo(PlayerPanel::main(), root); }
-void ResetPlayerInfo() { PlayerInfo::resetPlayerInfo(PlayerPanel::main()); }
+void ShowDiskInfo(const QString &root) { PlayerInfo::showDiskInfo(PlayerControls::main(), root); }
+void ResetPlayerInfo() { PlayerInfo::resetPlayerInfo(PlayerControls::main()); }

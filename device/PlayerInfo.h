@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-class PlayerPanel;
+class PlayerControls;
 
 // The player state on the main window: its disk figures, and the no-player state.
 
@@ -15,10 +15,10 @@ namespace PlayerInfo {
 
 inline constexpr char16_t PlayerNotSetText[] = u"播放器未设置";
 
-void showDiskInfo(const PlayerPanel &panel, const QString &root);
-void resetPlayerInfo(const PlayerPanel &panel);
+void showDiskInfo(const PlayerControls &panel, const QString &root);
+void resetPlayerInfo(const PlayerControls &panel);
 // A player disk is chosen exactly while ProBarU does not read "未设置可插拔磁盘".
-bool isPlayerChosen(const PlayerPanel &panel);
+bool isPlayerChosen(const PlayerControls &panel);
 bool isPlayerChosen();
 
 // Whole percent, a half going to the even neighbour (12.5 gives 12, 13.5 gives 14).
@@ -27,8 +27,8 @@ int roundHalfEven(double value);
 int usedPercent(double totalBytes, double freeBytes);
 // The match bar and its label when a player has just been found: at start-up with one disk
 // (label: the bar's value with two decimals and "%") or by the chooser's select button.
-void showFoundMatch(const PlayerPanel &panel, bool fromChooser);
+void showFoundMatch(const PlayerControls &panel, bool fromChooser);
 // lblInfo and lblInfo2 from the storage descriptor of the disk at root.
-void showDescriptor(const PlayerPanel &panel, const QString &root);
+void showDescriptor(const PlayerControls &panel, const QString &root);
 
 } // namespace PlayerInfo

@@ -5,9 +5,9 @@
 #include "core/OperationGuard.h"
 #include "core/SongListModel.h"
 #include "device/DeviceCommands.h"
-#include "device/PlayerDiskControl.h"
+#include "device/PlayerDiskService.h"
 #include "device/PlayerInfo.h"
-#include "device/PlayerPanel.h"
+#include "device/PlayerControls.h"
 #include "library/FailureReport.h"
 #include "library/order/OrderCapacity.h"
 #include "library/order/OrderList.h"
@@ -31,8 +31,8 @@ OrderCommands::OrderCommands(MainWindow *window) : QObject(window->widget()), m_
     m_list = std::make_unique<OrderList>(*window->orderModel(), *m_capacity);
 
     TransferHooks hooks;
-    hooks.playerChosen = [window] { return PlayerInfo::isPlayerChosen(PlayerPanel(window->widget())); };
-    hooks.showDiskInfo = [window](const QString &root) { PlayerInfo::showDiskInfo(PlayerPanel(window->widget()), root); };
+    hooks.playerChosen = [window] { return PlayerInfo::isPlayerChosen(PlayerControls(window->widget())); };
+    hooks.showDiskInfo = [window](const QString &root) { PlayerInfo::showDiskInfo(PlayerControls(window->widget()), root); };
     hooks.clearPlayerList = [window] { window->playerModel()->clear(); };
     // The run shows its own window, so the player list is reloaded without the splash.
     hooks.reloadPlayerSongs = [window](const QString &root) {
@@ -69,7 +69,7 @@ OrderCommands::OrderCommands(MainWindow *window) : QObject(window->widget()), m_
 
     window->ListView1()->installEventFilter(this);
     window->ListView2()->installEventFilter(this);
-    if (PlayerDiskControl *control = DeviceCommands::playerDiskControl(*window))
+    if (PlayerDiskService *control = DeviceCommands::playerDiskService(*window))
         control->MatchOrderToCapacity = [this] { reCalc(); };
 }
 
@@ -123,7 +123,7 @@ bool OrderCommands::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (watched == m_window->ListView1() && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-            if (PlayerInfo::isPlayerChosen(PlayerPanel(m_window->widget())))
+            if (PlayerInfo::isPlayerChosen(PlayerControls(m_window->widget())))
                 addtomp3();
             return true;
         }

@@ -6,7 +6,7 @@
 #include "core/SharedState.h"
 #include "core/SongListModel.h"
 #include "device/DeviceCommands.h"
-#include "device/PlayerDiskControl.h"
+#include "device/PlayerDiskService.h"
 #include "device/PlayerInfo.h"
 #include "library/player/PlayerCopyBack.h"
 #include "library/player/PlayerListIcons.h"
@@ -41,7 +41,7 @@ PlayerSongCommands::PlayerSongCommands(MainWindow *window) : QObject(window->wid
         connect(a, &QAction::triggered, this, [this] {
             run([this] { m_copyBack->back(); }, [] { SharedState::instance().CancelSync = true; });
         });
-    if (PlayerDiskControl *control = DeviceCommands::playerDiskControl(*window))
+    if (PlayerDiskService *control = DeviceCommands::playerDiskService(*window))
         control->LoadPlayerSongs = [this](const QString &root) { run([this, root] { m_list->LoadPlayerSongs(root); }); };
 }
 

@@ -9,7 +9,7 @@
 #include "core/SongListModel.h"
 #include "device/DeviceCommands.h"
 #include "device/Form5.h"
-#include "device/PlayerDiskControl.h"
+#include "device/PlayerDiskService.h"
 #include "library/Form6.h"
 #include "platform/FakeSystem.h"
 #include "playback/AudioEngine.h"
@@ -242,7 +242,7 @@ TEST_F(GuardedWindow, ChoosingAnotherDiskWhileThePlayerListLoadsIsRefused)
     auto *pick = new QTimer(&timerOwner);
     QObject::connect(pick, &QTimer::timeout, [&, pick] {
         Form1 *form = shownMainWindow();
-        const PlayerDiskControl *control = form ? DeviceCommands::playerDiskControl(*form) : nullptr;
+        const PlayerDiskService *control = form ? DeviceCommands::playerDiskService(*form) : nullptr;
         Form5 *chooser = control ? control->chooser() : nullptr;
         if (!chooser || !chooser->isVisible())
             return;
@@ -274,7 +274,7 @@ TEST_F(GuardedWindow, ChoosingAnotherDiskWhileThePlayerListLoadsIsRefused)
     EXPECT_TRUE(chooserGone);
     EXPECT_EQ(statusSeen, OperationGuard::BusyText);
     EXPECT_EQ(openedDialogs, QStringList());
-    EXPECT_EQ(DeviceCommands::playerDiskControl(*window)->chooser(), nullptr);
+    EXPECT_EQ(DeviceCommands::playerDiskService(*window)->chooser(), nullptr);
     // The list shows A's songs under A's name, and nothing was deleted anywhere.
     EXPECT_EQ(SharedState::instance().PlayerDrive, a);
     EXPECT_EQ(window->label(QStringLiteral("Labelpanfu"))->text(),

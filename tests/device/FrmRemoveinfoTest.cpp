@@ -4,7 +4,7 @@
 #include "common/ScriptedDialogs.h"
 #include "device/Form5.h"
 #include "device/FrmRemoveinfo.h"
-#include "device/PlayerDiskControl.h"
+#include "device/PlayerDiskService.h"
 #include "device/PlayerInfo.h"
 #include "platform/FakeSystem.h"
 
@@ -136,7 +136,7 @@ TEST(FrmRemoveinfo, EjectsThePlayerThroughUdisksAndTheNextChangeOpensTheChooser)
     const QString player = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("我的 播放器"));
     udisks.addDrive(QStringLiteral("Stick"), true, false);
     udisks.addBlock(QStringLiteral("sdb1"), QStringLiteral("Stick"), 8, 17, {player.chopped(1)});
-    PlayerDiskControl control(&w.tree.window);
+    PlayerDiskService control(&w.tree.window);
     control.GetDriveNum();
     ASSERT_EQ(SharedState::instance().PlayerDrive, player);
 

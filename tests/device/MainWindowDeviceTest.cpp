@@ -6,7 +6,7 @@
 #include "controls/ProgressBar.h"
 #include "device/DeviceCommands.h"
 #include "device/Form5.h"
-#include "device/PlayerDiskControl.h"
+#include "device/PlayerDiskService.h"
 #include "device/PlayerInfo.h"
 #include "platform/FakeSystem.h"
 #include "playback/AudioEngine.h"
@@ -61,13 +61,13 @@ TEST_F(MainWindowDevice, StartUpFindsTheStickAndTheSearchChoosesAnother)
     // A second stick comes: with a player chosen and no chooser open, nothing changes.
     const QString second = sys.addStick(QStringLiteral("sdc"), 32, QStringLiteral("SECOND"));
     QTest::qWait(300);
-    EXPECT_EQ(DeviceCommands::playerDiskControl(form)->chooser(), nullptr);
+    EXPECT_EQ(DeviceCommands::playerDiskService(form)->chooser(), nullptr);
     EXPECT_EQ(SharedState::instance().PlayerDrive, stick);
 
     // The search forgets the player and offers both; choosing the second makes it the player.
     bool chose = false;
     QTimer::singleShot(100, [&] {
-        Form5 *chooser = DeviceCommands::playerDiskControl(form)->chooser();
+        Form5 *chooser = DeviceCommands::playerDiskService(form)->chooser();
         ASSERT_NE(chooser, nullptr);
         EXPECT_EQ(labelText(form, "Labelpanfu"), QStringLiteral("播放器未设置"));
         EXPECT_EQ(chooser->roots(), (QStringList{stick, second}));
@@ -90,7 +90,7 @@ TEST_F(MainWindowDevice, DeviceChangeReachesTheStartUpChooser)
     QString stick;
     bool refilled = false;
     QTimer::singleShot(100, [&] {
-        Form5 *chooser = DeviceCommands::playerDiskControl(form)->chooser();
+        Form5 *chooser = DeviceCommands::playerDiskService(form)->chooser();
         ASSERT_NE(chooser, nullptr);
         EXPECT_EQ(chooser->windowTitle(), Form5::NoDiskCaption);
         stick = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("U盘"));

@@ -5,7 +5,7 @@
 #include "core/SharedState.h"
 #include "core/SongListModel.h"
 #include "controls/ProgressBar.h"
-#include "device/PlayerPanel.h"
+#include "device/PlayerControls.h"
 
 #include <QAction>
 #include <QLabel>
@@ -37,12 +37,12 @@ struct MainWindowTree
         info->setObjectName(QStringLiteral("info"));
         order = addList("ListView2", ListColumns::orderColumns());
         player = addList("ListView3", ListColumns::playerColumns());
-        PlayerPanel::bindMain(&window);
+        PlayerControls::bindMain(&window);
     }
-    ~MainWindowTree() { PlayerPanel::bindMain(nullptr); }
+    ~MainWindowTree() { PlayerControls::bindMain(nullptr); }
 
-    QString text(const char *name) const { return PlayerPanel(const_cast<QWidget *>(&window)).text(name); }
-    PlayerPanel panel() { return PlayerPanel(&window); }
+    QString text(const char *name) const { return PlayerControls(const_cast<QWidget *>(&window)).text(name); }
+    PlayerControls panel() { return PlayerControls(&window); }
 
 private:
     SongListModel *addList(const char *name, QVector<ListColumn> columns)

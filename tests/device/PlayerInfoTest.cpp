@@ -84,7 +84,7 @@ TEST(PlayerInfo, ResetForgetsThePlayerButKeepsItsFigures)
     tree.capacity->setValue(75);
     tree.match->setValue(90);
     for (const char *name : {"Labelallspace", "Labelfree", "Labelused", "Labelcipan", "lblInfo", "lblInfo2", "lblMBinMp3"})
-        PlayerPanel::main().setText(name, QStringLiteral("x"));
+        PlayerControls::main().setText(name, QStringLiteral("x"));
     for (int i = 0; i < 3; ++i) {
         const int row = tree.order->appendRow(QStringLiteral("song%1.mp3").arg(i));
         tree.order->setCell(row, ListColumns::OOrderName, QStringLiteral("已做好同步准备"));

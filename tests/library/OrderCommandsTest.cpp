@@ -2,7 +2,7 @@
 #include "app/Form1.h"
 #include "core/Form3.h"
 #include "device/DeviceCommands.h"
-#include "device/PlayerDiskControl.h"
+#include "device/PlayerDiskService.h"
 #include "library/order/OrderCommands.h"
 #include "library/player/PlayerSongCommands.h"
 
@@ -83,7 +83,7 @@ TEST_F(OrderCommandsTest, DelAndTheMenuItemsEditTheOrderList)
 
     // The device services' matching hook and reCalc judge the list again.
     makeFile(QStringLiteral("player/c.mp3"));
-    DeviceCommands::playerDiskControl(form)->MatchOrderToCapacity();
+    DeviceCommands::playerDiskService(form)->MatchOrderToCapacity();
     EXPECT_EQ(form.orderModel()->cell(0, OOrderName), OrderStatus::Exists);
 
     form.action(QStringLiteral("Clearall"))->trigger();

@@ -2,7 +2,7 @@
 #include "app/Form1.h"
 #include "core/Form3.h"
 #include "device/DeviceCommands.h"
-#include "device/PlayerDiskControl.h"
+#include "device/PlayerDiskService.h"
 #include "library/Form6.h"
 #include "library/player/PlayerSongCommands.h"
 
@@ -43,7 +43,7 @@ TEST_F(PlayerSongWiring, TheDeviceHookLoadsAndTheMenuItemsReachTheCommands)
     putSong("song.mp3", QStringLiteral("Music/a.mp3"));
     putFile(QStringLiteral("Music/A.LRC"));
     putSong("song.ogg", QStringLiteral("b.ogg"));
-    PlayerDiskControl *control = DeviceCommands::playerDiskControl(form);
+    PlayerDiskService *control = DeviceCommands::playerDiskService(form);
     ASSERT_TRUE(control && control->LoadPlayerSongs);
     control->LoadPlayerSongs(root);
 
@@ -82,7 +82,7 @@ TEST_F(PlayerSongWiring, CopyBackRunsOnTheProgressWindowWithRealCopies)
 {
     putSong("song.mp3", QStringLiteral("Music/a.mp3"));
     putSong("song.flac", QStringLiteral("b.flac"));
-    DeviceCommands::playerDiskControl(form)->LoadPlayerSongs(root);
+    DeviceCommands::playerDiskService(form)->LoadPlayerSongs(root);
     ASSERT_EQ(rows().count(), 2);
     const QString target = path(QStringLiteral("回传"));
     QDir().mkpath(target);

@@ -8,10 +8,10 @@ class SongListModel;
 
 // The main window's controls that show the player, found by their objectNames: the labels,
 // the toolbar's "info" action, the bars ProBarU and PBarToUp, the lists ListView2 and ListView3.
-class PlayerPanel
+class PlayerControls
 {
 public:
-    explicit PlayerPanel(QWidget *window = nullptr) : m_window(window) {}
+    explicit PlayerControls(QWidget *window = nullptr) : m_window(window) {}
 
     QWidget *window() const { return m_window; }
     // Writes the text of a label, action or button; a missing control is skipped.
@@ -20,8 +20,8 @@ public:
     ProgressBar *bar(const char *name) const;
     SongListModel *list(const char *name) const;
 
-    // The panel of the main window in use (bound once at start-up, and by tests).
-    static PlayerPanel main();
+    // The controls of the main window in use (bound once at start-up, and by tests).
+    static PlayerControls main();
     static void bindMain(QWidget *window);
 
 private:

@@ -1,19 +1,18 @@
 #pragma once
 #include "device/Form5.h"
-#include "device/PlayerPanel.h"
+#include "device/PlayerControls.h"
 
 #include <QObject>
 #include <QPointer>
 #include <functional>
 
-
 // Choosing the player disk: the start-up probe, the search command, the device-change
 // reaction and the chooser's select action, on the main window's controls.
-class PlayerDiskControl : public QObject
+class PlayerDiskService : public QObject
 {
     Q_OBJECT
 public:
-    explicit PlayerDiskControl(QWidget *mainWindow, QObject *parent = nullptr);
+    explicit PlayerDiskService(QWidget *mainWindow, QObject *parent = nullptr);
 
     // Calls into the music library, made once it provides them.
     std::function<void(const QString &root)> LoadPlayerSongs;
@@ -38,7 +37,7 @@ private:
     void fillAfterChange();
     void select(const QString &root);
 
-    PlayerPanel m_panel;
+    PlayerControls m_panel;
     QPointer<Form5> m_chooser;
     QString m_chosen; // the root the chooser's select action chose
     bool m_changeWaiting = false;

@@ -1,7 +1,7 @@
 #include "MainWindowTree.h"
 #include "core/OperationGuard.h"
 #include "device/Form5.h"
-#include "device/PlayerDiskControl.h"
+#include "device/PlayerDiskService.h"
 #include "device/PlayerDiskFinder.h"
 #include "device/PlayerInfo.h"
 #include "platform/DeviceWatcher.h"
@@ -18,7 +18,7 @@
 namespace {
 
 // Runs step once the chooser is on screen (inside its modal loop); gives up after 5 s.
-void whileChooserOpen(PlayerDiskControl &control, std::function<void(Form5 *)> step)
+void whileChooserOpen(PlayerDiskService &control, std::function<void(Form5 *)> step)
 {
     auto *timer = new QTimer;
     auto started = std::make_shared<QElapsedTimer>();
@@ -44,7 +44,7 @@ QListWidget *driveList(Form5 *chooser) { return chooser->findChild<QListWidget *
 struct Calls
 {
     QStringList log;
-    void hook(PlayerDiskControl &c)
+    void hook(PlayerDiskService &c)
     {
         c.LoadPlayerSongs = [this](const QString &root) { log << QStringLiteral("LoadPlayerSongs ") + root; };
         c.MatchOrderToCapacity = [this] { log << QStringLiteral("MatchOrderToCapacity"); };
@@ -80,13 +80,13 @@ TEST(PlayerDiskFinder, TheFirstRootIsNeverOffered)
     EXPECT_EQ(PlayerDiskFinder::startupCandidates(drives), QStringList{second});
 }
 
-TEST(PlayerDiskControl, StartUpWithoutDiskThenAStickIsPlugged)
+TEST(PlayerDiskService, StartUpWithoutDiskThenAStickIsPlugged)
 {
     FakeSystem sys;
     MainWindowTree tree;
     DeviceWatcher watcher;
-    PlayerDiskControl control(&tree.window);
-    QObject::connect(&watcher, &DeviceWatcher::deviceChanged, &control, &PlayerDiskControl::iSubclass_WndProc);
+    PlayerDiskService control(&tree.window);
+    QObject::connect(&watcher, &DeviceWatcher::deviceChanged, &control, &PlayerDiskService::iSubclass_WndProc);
     QString stick;
     bool checkedEmpty = false, refilled = false;
     whileChooserOpen(control, [&](Form5 *chooser) {
@@ -117,7 +117,7 @@ TEST(PlayerDiskControl, StartUpWithoutDiskThenAStickIsPlugged)
     EXPECT_FALSE(PlayerInfo::isPlayerChosen()); // closed without a choice
 }
 
-TEST(PlayerDiskControl, StartUpWithOneStickChoosesItAtOnce)
+TEST(PlayerDiskService, StartUpWithOneStickChoosesItAtOnce)
 {
     FakeSystem sys;
     MainWindowTree tree;
@@ -127,7 +127,7 @@ TEST(PlayerDiskControl, StartUpWithOneStickChoosesItAtOnce)
     sys.addPartition(QStringLiteral("sdb"), QStringLiteral("sdb1"), 8, 17);
     const QString root = sys.folder(QStringLiteral("PLAYER")) + QLatin1Char('/');
     sys.mount(8, 17, root.chopped(1), QStringLiteral("vfat"), QStringLiteral("/dev/sdb1"));
-    PlayerDiskControl control(&tree.window);
+    PlayerDiskService control(&tree.window);
     Calls calls;
     calls.hook(control);
     control.GetDriveNum();
@@ -144,12 +144,12 @@ TEST(PlayerDiskControl, StartUpWithOneStickChoosesItAtOnce)
     EXPECT_EQ(calls.log, (QStringList{QStringLiteral("LoadPlayerSongs ") + root, QStringLiteral("reCalc")}));
 }
 
-TEST(PlayerDiskControl, StartUpWithAUsbHardDiskTakesItButListingsNeverOfferIt)
+TEST(PlayerDiskService, StartUpWithAUsbHardDiskTakesItButListingsNeverOfferIt)
 {
     FakeSystem sys;
     MainWindowTree tree;
     const QString disk = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("移动硬盘"), FakeSystem::Bus::Usb, false);
-    PlayerDiskControl control(&tree.window);
+    PlayerDiskService control(&tree.window);
     control.GetDriveNum();
     EXPECT_EQ(SharedState::instance().PlayerDrive, disk);
 
@@ -165,7 +165,7 @@ TEST(PlayerDiskControl, StartUpWithAUsbHardDiskTakesItButListingsNeverOfferIt)
     EXPECT_TRUE(seen);
 }
 
-TEST(PlayerDiskControl, TwoSticksOpenTheChooserInTableOrderAndSelectChooses)
+TEST(PlayerDiskService, TwoSticksOpenTheChooserInTableOrderAndSelectChooses)
 {
     FakeSystem sys;
     MainWindowTree tree;
@@ -173,7 +173,7 @@ TEST(PlayerDiskControl, TwoSticksOpenTheChooserInTableOrderAndSelectChooses)
     const QString g = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("G"));
     tree.player->appendRow(QStringLiteral("old.mp3"));
     SharedState::instance().PreviewPath = QStringLiteral("/x.mp3");
-    PlayerDiskControl control(&tree.window);
+    PlayerDiskService control(&tree.window);
     Calls calls;
     calls.hook(control);
     whileChooserOpen(control, [&](Form5 *chooser) {
@@ -196,25 +196,25 @@ TEST(PlayerDiskControl, TwoSticksOpenTheChooserInTableOrderAndSelectChooses)
     EXPECT_EQ(state.PreviewPath, QStringLiteral("/x.mp3")); // only the search forgets the preview
 }
 
-TEST(PlayerDiskControl, MoreThanTenCandidatesChooseNothing)
+TEST(PlayerDiskService, MoreThanTenCandidatesChooseNothing)
 {
     FakeSystem sys;
     MainWindowTree tree;
     for (int i = 0; i < 11; ++i)
         sys.addStick(QStringLiteral("sd%1").arg(QChar(u'b' + i)), 16 * (i + 1), QStringLiteral("s%1").arg(i));
-    PlayerDiskControl control(&tree.window);
+    PlayerDiskService control(&tree.window);
     control.GetDriveNum();
     EXPECT_EQ(control.chooser(), nullptr);
     EXPECT_FALSE(PlayerInfo::isPlayerChosen());
     EXPECT_EQ(PlayerDiskFinder::removableRoots().size(), 11);
 }
 
-TEST(PlayerDiskControl, SearchForgetsThePlayerEvenWhenClosedWithoutChoice)
+TEST(PlayerDiskService, SearchForgetsThePlayerEvenWhenClosedWithoutChoice)
 {
     FakeSystem sys;
     MainWindowTree tree;
     const QString stick = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("stick"));
-    PlayerDiskControl control(&tree.window);
+    PlayerDiskService control(&tree.window);
     control.GetDriveNum();
     ASSERT_TRUE(PlayerInfo::isPlayerChosen());
     SharedState::instance().PreviewPath = QStringLiteral("/x.mp3");
@@ -232,12 +232,12 @@ TEST(PlayerDiskControl, SearchForgetsThePlayerEvenWhenClosedWithoutChoice)
     EXPECT_EQ(SharedState::instance().PreviewPath, QString());
 }
 
-TEST(PlayerDiskControl, DeviceChangeWithAPlayerChosenChangesNothing)
+TEST(PlayerDiskService, DeviceChangeWithAPlayerChosenChangesNothing)
 {
     FakeSystem sys;
     MainWindowTree tree;
     const QString stick = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("stick"));
-    PlayerDiskControl control(&tree.window);
+    PlayerDiskService control(&tree.window);
     control.GetDriveNum();
     ASSERT_TRUE(PlayerInfo::isPlayerChosen());
     const QString bar = tree.capacity->Text();
@@ -248,11 +248,11 @@ TEST(PlayerDiskControl, DeviceChangeWithAPlayerChosenChangesNothing)
     EXPECT_EQ(SharedState::instance().PlayerDrive, stick);
 }
 
-TEST(PlayerDiskControl, DeviceChangeWithoutPlayerOpensTheChooser)
+TEST(PlayerDiskService, DeviceChangeWithoutPlayerOpensTheChooser)
 {
     FakeSystem sys;
     MainWindowTree tree;
-    PlayerDiskControl control(&tree.window);
+    PlayerDiskService control(&tree.window);
     bool seen = false;
     whileChooserOpen(control, [&](Form5 *chooser) {
         EXPECT_EQ(chooser->infoText(), Form5::NotFoundText);
@@ -275,11 +275,11 @@ TEST(PlayerDiskControl, DeviceChangeWithoutPlayerOpensTheChooser)
     EXPECT_FALSE(control.chooser());
 }
 
-TEST(PlayerDiskControl, ADeviceChangeDuringAnOperationOpensTheChooserOnceItHasEnded)
+TEST(PlayerDiskService, ADeviceChangeDuringAnOperationOpensTheChooserOnceItHasEnded)
 {
     FakeSystem sys;
     MainWindowTree tree;
-    PlayerDiskControl control(&tree.window);
+    PlayerDiskService control(&tree.window);
     const QString stick = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("stick"));
     // Every chooser that opens is counted and closed, so a wrong one cannot hang the test.
     int opened = 0;

@@ -1,4 +1,4 @@
-#include "device/PlayerDiskControl.h"
+#include "device/PlayerDiskService.h"
 #include "core/OperationGuard.h"
 #include "core/SharedState.h"
 #include "core/SongListModel.h"
@@ -8,12 +8,12 @@
 
 #include <utility>
 
-PlayerDiskControl::PlayerDiskControl(QWidget *mainWindow, QObject *parent)
+PlayerDiskService::PlayerDiskService(QWidget *mainWindow, QObject *parent)
     : QObject(parent), m_panel(mainWindow)
 {
 }
 
-Form5 *PlayerDiskControl::loadChooser()
+Form5 *PlayerDiskService::loadChooser()
 {
     // Never deleted at once: this may run from inside one of the old chooser's own events.
     if (m_chooser) {
@@ -22,11 +22,11 @@ Form5 *PlayerDiskControl::loadChooser()
     }
     m_chosen.clear();
     m_chooser = new Form5(m_panel.window());
-    connect(m_chooser, &Form5::selectRequested, this, &PlayerDiskControl::select);
+    connect(m_chooser, &Form5::selectRequested, this, &PlayerDiskService::select);
     return m_chooser;
 }
 
-void PlayerDiskControl::showChooser()
+void PlayerDiskService::showChooser()
 {
     QPointer<Form5> chooser = m_chooser;
     chooser->exec();
@@ -42,7 +42,7 @@ void PlayerDiskControl::showChooser()
         LoadPlayerSongs(root);
 }
 
-void PlayerDiskControl::GetDriveNum()
+void PlayerDiskService::GetDriveNum()
 {
     const QStringList candidates = PlayerDiskFinder::startupCandidates();
     if (candidates.size() > 10)
@@ -75,7 +75,7 @@ void PlayerDiskControl::GetDriveNum()
     showChooser();
 }
 
-void PlayerDiskControl::Search()
+void PlayerDiskService::Search()
 {
     if (!OperationGuard::instance().mayStart())
         return;
@@ -90,7 +90,7 @@ void PlayerDiskControl::Search()
     SharedState::instance().PreviewPath.clear();
 }
 
-void PlayerDiskControl::ListRemovableDrives()
+void PlayerDiskService::ListRemovableDrives()
 {
     const QStringList roots = PlayerDiskFinder::removableRoots();
     m_chooser->setRoots(roots);
@@ -100,7 +100,7 @@ void PlayerDiskControl::ListRemovableDrives()
     }
 }
 
-void PlayerDiskControl::fillAfterChange()
+void PlayerDiskService::fillAfterChange()
 {
     ListRemovableDrives();
     const bool found = !m_chooser->roots().isEmpty();
@@ -108,7 +108,7 @@ void PlayerDiskControl::fillAfterChange()
     m_chooser->setSelectEnabled(found);
 }
 
-void PlayerDiskControl::iSubclass_WndProc()
+void PlayerDiskService::iSubclass_WndProc()
 {
     if (m_chooser && m_chooser->isVisible()) {
         fillAfterChange();
@@ -133,7 +133,7 @@ void PlayerDiskControl::iSubclass_WndProc()
     showChooser();
 }
 
-void PlayerDiskControl::select(const QString &root)
+void PlayerDiskService::select(const QString &root)
 {
     if (root.isEmpty() || !m_chooser || !OperationGuard::instance().mayStart())
         return;

@@ -1,4 +1,4 @@
-#include "device/PlayerPanel.h"
+#include "device/PlayerControls.h"
 #include "core/SongListModel.h"
 #include "controls/ProgressBar.h"
 
@@ -12,10 +12,10 @@ static QPointer<QWidget> &mainWindow()
     return window;
 }
 
-PlayerPanel PlayerPanel::main() { return PlayerPanel(mainWindow()); }
-void PlayerPanel::bindMain(QWidget *window) { mainWindow() = window; }
+PlayerControls PlayerControls::main() { return PlayerControls(mainWindow()); }
+void PlayerControls::bindMain(QWidget *window) { mainWindow() = window; }
 
-QObject *PlayerPanel::control(const char *name) const
+QObject *PlayerControls::control(const char *name) const
 {
     if (!m_window)
         return nullptr;
@@ -25,7 +25,7 @@ QObject *PlayerPanel::control(const char *name) const
     return m_window->findChild<QAction *>(objectName);
 }
 
-void PlayerPanel::setText(const char *name, const QString &text) const
+void PlayerControls::setText(const char *name, const QString &text) const
 {
     if (QObject *o = control(name)) {
         if (!o->setProperty("text", text))
@@ -33,7 +33,7 @@ void PlayerPanel::setText(const char *name, const QString &text) const
     }
 }
 
-QString PlayerPanel::text(const char *name) const
+QString PlayerControls::text(const char *name) const
 {
     QObject *o = control(name);
     if (!o)
@@ -42,12 +42,12 @@ QString PlayerPanel::text(const char *name) const
     return text.isValid() ? text.toString() : o->property("Caption").toString();
 }
 
-ProgressBar *PlayerPanel::bar(const char *name) const
+ProgressBar *PlayerControls::bar(const char *name) const
 {
     return qobject_cast<ProgressBar *>(control(name));
 }
 
-SongListModel *PlayerPanel::list(const char *name) const
+SongListModel *PlayerControls::list(const char *name) const
 {
     auto *view = qobject_cast<QAbstractItemView *>(control(name));
     if (!view)
