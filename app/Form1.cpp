@@ -4,7 +4,6 @@
 #include "core/OperationGuard.h"
 #include "core/ProportionalLayout.h"
 #include "core/SongListModel.h"
-#include "app/StartUp.h"
 #include "core/Twips.h"
 #include "controls/ProgressBar.h"
 
@@ -26,6 +25,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
+#include <utility>
 
 namespace {
 
@@ -559,10 +559,8 @@ void Form1::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    if (m_loaded) {
-        m_loaded = false;
-        StartUp::FormUnload(*this);
-    }
+    if (m_unload)
+        std::exchange(m_unload, {})();
     event->accept();
 }
 

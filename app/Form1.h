@@ -98,10 +98,11 @@ public:
     std::function<void()> GetDriveNum;
     void setDriveSearch(std::function<void()> search) override { GetDriveNum = std::move(search); }
 
-    // Set once start-up has finished; closing the window then runs the shut-down. Closing
-    // while an operation runs stops it first and closes the window once it has ended.
-    void setLoaded(bool loaded) { m_loaded = loaded; }
-    bool isLoaded() const { return m_loaded; }
+    // Set once start-up has finished, with the shut-down that closing the window then runs
+    // once. Closing while an operation runs stops it first and closes the window once it has
+    // ended.
+    void setLoaded(std::function<void()> unload) { m_unload = std::move(unload); }
+    bool isLoaded() const { return bool(m_unload); }
 
 signals:
     void unloading();
@@ -133,5 +134,5 @@ private:
     bool m_sorted = false;
     int m_sortColumn = 0;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
-    bool m_loaded = false;
+    std::function<void()> m_unload;
 };

@@ -72,7 +72,7 @@ bool FormLoad(Form1 &form)
     state.ContinuousPlay = Settings::read(Keys::ContinuousPlay);
 
     LockControls(&form, false);
-    form.setLoaded(true);
+    form.setLoaded([&form] { FormUnload(form); });
     return true;
 }
 

@@ -1,16 +1,16 @@
 #include "device/UnlockDrive.h"
+#include "core/FileHolders.h"
 #include "platform/DriveList.h"
 #include "platform/OpenFiles.h"
-#include "playback/AudioEngine.h"
 
 bool UnlockDrive(const QString &driveText)
 {
     // The first root holds everything; it is never a drive to take away.
     if (driveText.isEmpty() || driveText == QLatin1String("/"))
         return true;
-    // The preview's decoder threads read their songs through descriptors of their own; a
-    // song on this drive is stopped first instead of having its file taken away mid-read.
-    AudioEngine::instance().freeStreamsInside(driveText);
+    // Decoder threads read their songs through descriptors of their own; a song on this drive
+    // is stopped first instead of having its file taken away mid-read.
+    FileHolders::releaseInside(driveText);
     // The system names open files by the mount point itself, not by the link that stands for a
     // mount point whose name is not valid UTF-8.
     const auto drive = DriveList::find(driveText);

@@ -1,6 +1,7 @@
 #include "playback/AudioEngine.h"
 #include "playback/AudioDecoder.h"
 #include "playback/AudioStream.h"
+#include "core/FileHolders.h"
 #include "platform/OpenFiles.h"
 
 #include <SDL.h>
@@ -10,6 +11,9 @@
 AudioEngine &AudioEngine::instance()
 {
     static AudioEngine engine;
+    // A drive about to be released first stops the streams that read from it.
+    static const bool holds = (FileHolders::add([](const QString &folder) { engine.freeStreamsInside(folder); }), true);
+    Q_UNUSED(holds);
     return engine;
 }
 
