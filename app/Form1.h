@@ -18,7 +18,7 @@ class Subclasser;
 // The main window. It holds the widget tree and forwards events; the logic lives in the
 // plain classes it calls.
 //
-// How other subsystems plug in:
+// How other subsystems plug in (they see the window only as the MainWindow interface):
 // - Every control carries its design name as objectName (findChild<QLabel *>("Labelmp3")).
 //   Control arrays keep their index in the name: "Label1(0)", "imgMusicON(0)".
 // - Every menu item is a QAction named as the item ("MNU_OPEN", "addtomp3"); the command's
@@ -29,7 +29,7 @@ class Subclasser;
 //   the menu item serves both. The preview toolbar "tbr" has the keyed actions "Play",
 //   "pause" and "stop"; their owner connects to them directly.
 // - The device-change hook is subclasser(); the player-disk search of start-up is the
-//   GetDriveNum hook; unloading() is emitted when the window unloads.
+//   GetDriveNum hook, set through setDriveSearch; unloading() is emitted when the window unloads.
 // - A subsystem that brings its own widget for a placeholder (the seek slider "Slider1")
 //   puts it in with replaceControl, which keeps the place and the layout record.
 class Form1 : public QMainWindow, public MainWindow
