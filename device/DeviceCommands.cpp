@@ -52,4 +52,16 @@ void attach(MainWindow &form)
         });
 }
 
+void setPlayerSongsLoader(MainWindow &form, std::function<void(const QString &root)> load)
+{
+    if (PlayerDiskService *service = playerDiskService(form))
+        service->LoadPlayerSongs = std::move(load);
+}
+
+void setOrderMatcher(MainWindow &form, std::function<void()> match)
+{
+    if (PlayerDiskService *service = playerDiskService(form))
+        service->MatchOrderToCapacity = std::move(match);
+}
+
 } // namespace DeviceCommands

@@ -1,4 +1,6 @@
 #pragma once
+#include <QString>
+#include <functional>
 
 class MainWindow;
 class PlayerDiskService;
@@ -8,8 +10,12 @@ class PlayerDiskService;
 namespace DeviceCommands {
 
 void attach(MainWindow &form);
-// The player-disk control of the window; the music library sets its hooks
-// (LoadPlayerSongs, MatchOrderToCapacity) on it.
+// The player-disk service of the window.
 PlayerDiskService *playerDiskService(MainWindow &form);
+
+// The lists' parts of choosing a player: the player list loads the chosen player's songs, the
+// order list matches its rows against the new free space. Nothing before attach.
+void setPlayerSongsLoader(MainWindow &form, std::function<void(const QString &root)> load);
+void setOrderMatcher(MainWindow &form, std::function<void()> match);
 
 } // namespace DeviceCommands

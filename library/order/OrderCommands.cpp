@@ -5,7 +5,6 @@
 #include "core/OperationGuard.h"
 #include "core/SongListModel.h"
 #include "device/DeviceCommands.h"
-#include "device/PlayerDiskService.h"
 #include "device/PlayerInfo.h"
 #include "device/PlayerControls.h"
 #include "library/FailureReport.h"
@@ -69,8 +68,7 @@ OrderCommands::OrderCommands(MainWindow *window) : QObject(window->widget()), m_
 
     window->ListView1()->installEventFilter(this);
     window->ListView2()->installEventFilter(this);
-    if (PlayerDiskService *control = DeviceCommands::playerDiskService(*window))
-        control->MatchOrderToCapacity = [this] { reCalc(); };
+    DeviceCommands::setOrderMatcher(*window, [this] { reCalc(); });
 }
 
 OrderCommands::~OrderCommands() = default;

@@ -6,7 +6,6 @@
 #include "core/SharedState.h"
 #include "core/SongListModel.h"
 #include "device/DeviceCommands.h"
-#include "device/PlayerDiskService.h"
 #include "device/PlayerInfo.h"
 #include "library/player/PlayerCopyBack.h"
 #include "library/player/PlayerListIcons.h"
@@ -41,8 +40,8 @@ PlayerSongCommands::PlayerSongCommands(MainWindow *window) : QObject(window->wid
         connect(a, &QAction::triggered, this, [this] {
             run([this] { m_copyBack->back(); }, [] { SharedState::instance().CancelSync = true; });
         });
-    if (PlayerDiskService *control = DeviceCommands::playerDiskService(*window))
-        control->LoadPlayerSongs = [this](const QString &root) { run([this, root] { m_list->LoadPlayerSongs(root); }); };
+    DeviceCommands::setPlayerSongsLoader(
+        *window, [this](const QString &root) { run([this, root] { m_list->LoadPlayerSongs(root); }); });
 }
 
 PlayerSongCommands::~PlayerSongCommands() = default;
