@@ -1,4 +1,5 @@
 #include "controls/Label3D.h"
+#include "controls/StoredProperty.h"
 #include "controls/PropertyBag.h"
 #include "controls/TranslateColor.h"
 
@@ -91,16 +92,14 @@ void Label3D::Refresh()
 
 void Label3D::setForeColor1(unsigned colour)
 {
-    m_foreColor1 = colour;
+    setStoredProperty(*this, m_foreColor1, colour, "ForeColor1");
     applyColour(m_label1, colour);
-    emit PropertyChanged(QStringLiteral("ForeColor1"));
 }
 
 void Label3D::setForeColor2(unsigned colour)
 {
-    m_foreColor2 = colour;
+    setStoredProperty(*this, m_foreColor2, colour, "ForeColor2");
     applyColour(m_label2, colour);
-    emit PropertyChanged(QStringLiteral("ForeColor2"));
 }
 
 QString Label3D::Caption() const
@@ -138,11 +137,10 @@ bool Label3D::setPhase(int phase)
 
 void Label3D::setBackColor(unsigned colour)
 {
-    m_backColor = colour;
+    setStoredProperty(*this, m_backColor, colour, "BackColor");
     QPalette pal = palette();
     pal.setColor(QPalette::Window, TranslateColor(colour));
     setPalette(pal);
-    emit PropertyChanged(QStringLiteral("BackColor"));
 }
 
 bool Label3D::setBorderStyle(int style)
