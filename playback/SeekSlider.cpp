@@ -1,4 +1,5 @@
 #include "playback/SeekSlider.h"
+#include "controls/StoredProperty.h"
 #include "core/SharedState.h"
 #include "controls/PropertyBag.h"
 #include "controls/TranslateColor.h"
@@ -94,9 +95,8 @@ SliderGeometry SeekSlider::geometryNow() const
 
 void SeekSlider::setBackColor(unsigned colour)
 {
-    m_backColor = colour;
+    setStoredProperty(*this, m_backColor, colour, "BackColor");
     update();
-    emit PropertyChanged(QStringLiteral("BackColor"));
 }
 
 bool SeekSlider::setMax(int max)
@@ -156,29 +156,25 @@ void SeekSlider::setOrientation(int orientation)
 
 void SeekSlider::setRailStyle(int style)
 {
-    m_railStyle = style;
-    emit PropertyChanged(QStringLiteral("RailStyle"));
+    setStoredProperty(*this, m_railStyle, style, "RailStyle");
     layoutControl();
 }
 
 void SeekSlider::setSliderIcon(const QPixmap &picture)
 {
-    m_sliderIcon = picture;
-    emit PropertyChanged(QStringLiteral("SliderIcon"));
+    setStoredProperty(*this, m_sliderIcon, picture, "SliderIcon");
     layoutControl();
 }
 
 void SeekSlider::setRailPicture(const QPixmap &picture)
 {
-    m_railPicture = picture;
-    emit PropertyChanged(QStringLiteral("RailPicture"));
+    setStoredProperty(*this, m_railPicture, picture, "RailPicture");
     layoutControl();
 }
 
 void SeekSlider::setShowValueTip(bool show)
 {
-    m_showValueTip = show;
-    emit PropertyChanged(QStringLiteral("ShowValueTip"));
+    setStoredProperty(*this, m_showValueTip, show, "ShowValueTip");
 }
 
 void SeekSlider::ReadProperties(const PropertyBag &bag)
