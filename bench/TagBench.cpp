@@ -119,10 +119,8 @@ double median(std::vector<double> v)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QString source = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                              : QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QLatin1String("/../tests/fixtures");
-    if (argc <= 1 && !QFileInfo::exists(source)) // built with relative source paths: build/bench/
-        source = QCoreApplication::applicationDirPath() + QLatin1String("/../../tests/fixtures");
+    const QString source = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                    : QStringLiteral(QM_SOURCE_DIR) + QLatin1String("/tests/fixtures");
     const int runs = qMax(5, argc > 2 ? atoi(argv[2]) : 7);
     av_log_set_level(AV_LOG_ERROR);
     const QStringList kinds = argc > 3 ? QString::fromLatin1(argv[3]).split(QLatin1Char(','))

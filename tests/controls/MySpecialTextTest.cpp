@@ -32,8 +32,9 @@ TEST(MySpecialText, SavingStoresOnlyWhatDiffersFromTheStoredDefaults)
         EXPECT_EQ(bag.writeOrder(), (QStringList{"Caption", "Text"}));
         EXPECT_EQ(bag.names(), k.stored);
         EXPECT_EQ(bag.value(QStringLiteral("Caption")).toString(), QStringLiteral("输入的信息"));
-        if (k.stored.contains(QStringLiteral("Text")))
+        if (k.stored.contains(QStringLiteral("Text"))) {
             EXPECT_EQ(bag.value(QStringLiteral("Text")).toString(), k.text);
+        }
         MySpecialText back;
         back.ReadProperties(bag);
         EXPECT_EQ(back.Text(), k.text);

@@ -190,8 +190,9 @@ TEST(LyricsEncoding, GbkOnlyWhenEveryCharacterFits)
         const QString text = QString::fromUtf8(k.text);
         const QByteArray bytes = LyricsProtocol::encodeLyricFile(text);
         EXPECT_EQ(!bytes.startsWith("\xEF\xBB\xBF"), k.gbk) << k.text;
-        if (!k.gbk)
+        if (!k.gbk) {
             EXPECT_EQ(bytes.mid(3), text.toUtf8()) << k.text;
+        }
     }
 }
 
