@@ -22,7 +22,7 @@ int SongListModel::appendRow(const QString &mainText, int icon)
     const int row = count();
     beginInsertRows(QModelIndex(), row, row);
     Row r;
-    r.cells.resize(m_columns.size());
+    r.cells = SongRow(int(m_columns.size()));
     r.cells[0] = mainText;
     r.icon = icon;
     m_rows.append(std::move(r));
@@ -39,8 +39,25 @@ void SongListModel::appendRows(const QVector<QVector<QString>> &rows, int icon)
     m_rows.reserve(m_rows.size() + rows.size());
     for (const auto &cells : rows) {
         Row r;
-        r.cells = cells;
-        r.cells.resize(m_columns.size());
+        r.cells = SongRow(cells);
+        r.cells.resize(int(m_columns.size()));
+        r.icon = icon;
+        m_rows.append(std::move(r));
+    }
+    endInsertRows();
+}
+
+void SongListModel::appendRows(QVector<SongRow> rows, int icon)
+{
+    if (rows.isEmpty())
+        return;
+    const int first = count();
+    beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
+    m_rows.reserve(m_rows.size() + rows.size());
+    for (SongRow &cells : rows) {
+        Row r;
+        r.cells = std::move(cells);
+        r.cells.resize(int(m_columns.size()));
         r.icon = icon;
         m_rows.append(std::move(r));
     }
@@ -101,6 +118,33 @@ void SongListModel::setCell(int row, int column, const QString &text)
         const QModelIndex at = index(row, column);
         emit dataChanged(at, at, {Qt::DisplayRole});
     }
+}
+
+void SongListModel::setCell(int row, int column, const QString &text, qint64 value)
+{
+    if (row < 0 || row >= count() || column < 0 || column >= m_columns.size())
+        return;
+    m_rows[row].cells.set(column, text, value);
+    if (m_bulkDepth == 0) {
+        const QModelIndex at = index(row, column);
+        emit dataChanged(at, at, {Qt::DisplayRole, ValueRole});
+    }
+}
+
+QVariant SongListModel::value(int row, int column) const
+{
+    qint64 v = 0;
+    if (row < 0 || row >= count() || !m_rows[row].cells.figure(column, &v))
+        return {};
+    return QVariant::fromValue<qlonglong>(v);
+}
+
+qint64 SongListModel::number(int row, int column) const
+{
+    qint64 v = 0;
+    if (row >= 0 && row < count())
+        m_rows[row].cells.figure(column, &v);
+    return v;
 }
 
 int SongListModel::icon(int row) const
@@ -189,6 +233,8 @@ QVariant SongListModel::data(const QModelIndex &index, int role) const
     const Row &r = m_rows[index.row()];
     if (role == Qt::DisplayRole)
         return r.cells[index.column()];
+    if (role == ValueRole)
+        return value(index.row(), index.column());
     if (role == Qt::DecorationRole && index.column() == 0 && r.icon > 0 && r.icon <= m_icons.size())
         return m_icons[r.icon - 1];
     return {};
