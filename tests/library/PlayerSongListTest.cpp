@@ -77,6 +77,7 @@ TEST_F(PlayerSongLayout, SizeTextsOfTheScanSurviveTheFill)
         const auto *c = std::find_if(std::begin(cases), std::end(cases), [&](const auto &k) { return k.bytes == bytes; });
         ASSERT_NE(c, std::end(cases));
         EXPECT_EQ(playerModel.cell(i, LSize), QString::fromLatin1(c->text)) << bytes;
+        EXPECT_EQ(playerModel.number(i, LSize), bytes);
         EXPECT_EQ(playerModel.cell(i, LMusicName), QStringLiteral("T-") + QString::number(bytes));
     }
     EXPECT_EQ(playerModel.count(), 5);
