@@ -66,11 +66,20 @@ public:
 private:
     struct Row
     {
-        SongRow cells;
+        QVector<QString> cells;
+        quint32 figured = 0; // bit c: column c has a figure
         int icon = 0;
     };
+    // Columns beyond these keep texts only.
+    static constexpr int FigureColumns = 32;
+    void putFigure(int row, int column, qint64 value);
+    // Every column that holds figures grows to the rows' count.
+    void growFigures();
+
     QVector<ListColumn> m_columns;
     QVector<Row> m_rows;
+    // By column, one per row once the column has a figure, so a row costs no extra allocation.
+    QVector<QVector<qint64>> m_figures;
     QVector<QIcon> m_icons;
     int m_bulkDepth = 0;
 };

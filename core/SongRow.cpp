@@ -14,17 +14,6 @@ void SongRow::set(int column, const QString &text, qint64 value)
     setFigure(column, value);
 }
 
-bool SongRow::figure(int column, qint64 *value) const
-{
-    for (const Figure &f : m_figures) {
-        if (f.column == column) {
-            *value = f.value;
-            return true;
-        }
-    }
-    return false;
-}
-
 void SongRow::setFigure(int column, qint64 value)
 {
     for (Figure &f : m_figures) {

@@ -25,11 +25,11 @@ public:
     QString &operator[](int column) { return m_cells[column]; }
     const QString &operator[](int column) const { return m_cells[column]; }
     const QVector<QString> &cells() const { return m_cells; }
+    QVector<QString> takeCells() { return std::move(m_cells); }
+    const QVector<Figure> &figures() const { return m_figures; }
 
     // The text and the figure it shows.
     void set(int column, const QString &text, qint64 value);
-    // The figure of a column; false when it has none.
-    bool figure(int column, qint64 *value) const;
 
 private:
     void setFigure(int column, qint64 value);

@@ -98,6 +98,12 @@ TEST(SongListModel, FiguresStayWithTheirRowsAndTexts)
         EXPECT_EQ(m.number(c.row, c.column), c.figure.toLongLong()) << c.row << " " << c.column;
         EXPECT_EQ(m.data(m.index(c.row, c.column), SongListModel::ValueRole), c.figure) << c.row << " " << c.column;
     }
+    m.removeRowAt(0);
+    EXPECT_EQ(m.number(0, LSizeOri), 300);
+    EXPECT_FALSE(m.value(1, LSizeOri).isValid());
+    m.clear();
+    m.appendRow(QStringLiteral("new"));
+    EXPECT_FALSE(m.value(0, LSizeOri).isValid());
 }
 
 TEST(SongListModel, ATextWrittenAloneKeepsTheFigure)
