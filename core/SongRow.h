@@ -16,7 +16,6 @@ public:
 
     SongRow() = default;
     explicit SongRow(int columns) : m_cells(columns) {}
-    explicit SongRow(QVector<QString> cells) : m_cells(std::move(cells)) {}
 
     int size() const { return int(m_cells.size()); }
     // Fewer columns drop the figures of the columns cut off.
@@ -24,7 +23,6 @@ public:
 
     QString &operator[](int column) { return m_cells[column]; }
     const QString &operator[](int column) const { return m_cells[column]; }
-    const QVector<QString> &cells() const { return m_cells; }
     QVector<QString> takeCells() { return std::move(m_cells); }
     const QVector<Figure> &figures() const { return m_figures; }
 
