@@ -3,6 +3,7 @@
 #include "core/ListColumns.h"
 #include "core/OperationGuard.h"
 #include "core/ProportionalLayout.h"
+#include "core/SharedState.h"
 #include "core/SongListModel.h"
 #include "core/Twips.h"
 #include "controls/ProgressBar.h"
@@ -502,8 +503,8 @@ void Form1::ListMouseUp(int list, Qt::MouseButton button, const QPoint &globalPo
     const int rows = m_models[list - 1]->count();
     bool popup = false;
     if (list == 1)
-        popup = FrameRules::LocalListMouseUp(rows, button, m_proBarU->Text(), action(QStringLiteral("Addall")),
-                                             action(QStringLiteral("addtomp3")));
+        popup = FrameRules::LocalListMouseUp(rows, button, SharedState::instance().PlayerChosen,
+                                             action(QStringLiteral("Addall")), action(QStringLiteral("addtomp3")));
     else
         popup = FrameRules::popupOnMouseUp(rows, button);
     if (popup)

@@ -4,16 +4,6 @@
 
 namespace FrameRules {
 
-QString noPlayerText()
-{
-    return QStringLiteral("未设置可插拔磁盘");
-}
-
-bool playerDiskSet(const QString &proBarUText)
-{
-    return proBarUText != noPlayerText();
-}
-
 double pageLeftTwips(Qt::WindowStates state)
 {
     return state & (Qt::WindowMaximized | Qt::WindowMinimized) ? 87 : 60;
@@ -24,14 +14,12 @@ Qt::SortOrder flippedOrder(Qt::SortOrder order)
     return order == Qt::DescendingOrder ? Qt::AscendingOrder : Qt::DescendingOrder;
 }
 
-bool LocalListMouseUp(int rowCount, Qt::MouseButton button, const QString &proBarUText, QAction *addall,
-                      QAction *addtomp3)
+bool LocalListMouseUp(int rowCount, Qt::MouseButton button, bool playerChosen, QAction *addall, QAction *addtomp3)
 {
     if (rowCount <= 0)
         return false;
-    const bool set = playerDiskSet(proBarUText);
-    addall->setEnabled(set);
-    addtomp3->setEnabled(set);
+    addall->setEnabled(playerChosen);
+    addtomp3->setEnabled(playerChosen);
     return button == Qt::RightButton;
 }
 

@@ -157,13 +157,13 @@ public:
         hooks.reportFailures = [this](const QStringList &f) { m_failures = f; };
         m_run = std::make_unique<TransferRun>(m_orders, *m_list, *m_capacity, hooks);
         for (const Song &s : songs) {
-            QVector<QString> cells(ListColumns::LocalCount);
+            SongRow cells(ListColumns::LocalCount);
             cells[ListColumns::LDirAndFile] = s.name;
             cells[ListColumns::LMusicName] = s.name;
-            cells[ListColumns::LSize] = QString::number(s.size) + QStringLiteral(" Bytes");
+            cells.set(ListColumns::LSize, QString::number(s.size) + QStringLiteral(" Bytes"), s.size);
             cells[ListColumns::LDirTemp] = s.path;
-            cells[ListColumns::LSizeOri] = QString::number(s.size);
-            m_local.appendRows({cells});
+            cells.set(ListColumns::LSizeOri, QString::number(s.size), s.size);
+            m_local.appendRows(QVector<SongRow>{cells});
         }
     }
     // Outside the timing: the order list as the user made it before pressing the button.

@@ -6,6 +6,7 @@
 // The few variables that live for the whole run and that several subsystems share.
 struct SharedState
 {
+    bool PlayerChosen = false;    // a player disk is shown on the main window
     QString PlayerDrive;          // root of the chosen player disk, with its closing "/"
     PlayerRoot PlayerIdentity;    // its file system when it was chosen: writes go there only
     double PlayerTotalBytes = 0;

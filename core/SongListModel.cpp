@@ -5,8 +5,26 @@
 #include <numeric>
 
 SongListModel::SongListModel(QVector<ListColumn> columns, QObject *parent)
-    : QAbstractTableModel(parent), m_columns(std::move(columns))
+    : QAbstractTableModel(parent), m_columns(std::move(columns)), m_figures(qMin(int(m_columns.size()), FigureColumns))
 {
+}
+
+void SongListModel::putFigure(int row, int column, qint64 value)
+{
+    if (column >= m_figures.size())
+        return;
+    QVector<qint64> &figures = m_figures[column];
+    if (figures.isEmpty())
+        figures.resize(count());
+    figures[row] = value;
+    m_rows[row].figured |= quint32(1) << column;
+}
+
+void SongListModel::growFigures()
+{
+    for (QVector<qint64> &figures : m_figures)
+        if (!figures.isEmpty())
+            figures.resize(count());
 }
 
 int SongListModel::columnIndex(const QString &key) const
@@ -26,6 +44,7 @@ int SongListModel::appendRow(const QString &mainText, int icon)
     r.cells[0] = mainText;
     r.icon = icon;
     m_rows.append(std::move(r));
+    growFigures();
     endInsertRows();
     return row;
 }
@@ -44,6 +63,29 @@ void SongListModel::appendRows(const QVector<QVector<QString>> &rows, int icon)
         r.icon = icon;
         m_rows.append(std::move(r));
     }
+    growFigures();
+    endInsertRows();
+}
+
+void SongListModel::appendRows(QVector<SongRow> rows, int icon)
+{
+    if (rows.isEmpty())
+        return;
+    const int first = count();
+    beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
+    m_rows.reserve(m_rows.size() + rows.size());
+    for (SongRow &cells : rows) {
+        Row r;
+        r.cells = cells.takeCells();
+        r.cells.resize(m_columns.size());
+        r.icon = icon;
+        m_rows.append(std::move(r));
+    }
+    growFigures();
+    for (int i = 0; i < int(rows.size()); ++i)
+        for (const SongRow::Figure &f : rows[i].figures())
+            if (f.column < m_columns.size())
+                putFigure(first + i, f.column, f.value);
     endInsertRows();
 }
 
@@ -53,6 +95,9 @@ void SongListModel::removeRowAt(int row)
         return;
     beginRemoveRows(QModelIndex(), row, row);
     m_rows.removeAt(row);
+    for (QVector<qint64> &figures : m_figures)
+        if (!figures.isEmpty())
+            figures.removeAt(row);
     endRemoveRows();
 }
 
@@ -74,6 +119,9 @@ void SongListModel::removeRowList(QVector<int> rows)
             continue;
         beginRemoveRows(QModelIndex(), first, last);
         m_rows.remove(first, last - first + 1);
+        for (QVector<qint64> &figures : m_figures)
+            if (!figures.isEmpty())
+                figures.remove(first, last - first + 1);
         endRemoveRows();
     }
 }
@@ -82,6 +130,8 @@ void SongListModel::clear()
 {
     beginResetModel();
     m_rows.clear();
+    for (QVector<qint64> &figures : m_figures)
+        figures.clear();
     endResetModel();
 }
 
@@ -101,6 +151,32 @@ void SongListModel::setCell(int row, int column, const QString &text)
         const QModelIndex at = index(row, column);
         emit dataChanged(at, at, {Qt::DisplayRole});
     }
+}
+
+void SongListModel::setCell(int row, int column, const QString &text, qint64 value)
+{
+    if (row < 0 || row >= count() || column < 0 || column >= m_columns.size())
+        return;
+    m_rows[row].cells[column] = text;
+    putFigure(row, column, value);
+    if (m_bulkDepth == 0) {
+        const QModelIndex at = index(row, column);
+        emit dataChanged(at, at, {Qt::DisplayRole, ValueRole});
+    }
+}
+
+QVariant SongListModel::value(int row, int column) const
+{
+    if (row < 0 || row >= count() || column < 0 || column >= m_figures.size()
+        || !(m_rows[row].figured & (quint32(1) << column)))
+        return {};
+    return QVariant::fromValue<qlonglong>(m_figures[column][row]);
+}
+
+qint64 SongListModel::number(int row, int column) const
+{
+    const QVariant v = value(row, column);
+    return v.isValid() ? v.toLongLong() : 0;
 }
 
 int SongListModel::icon(int row) const
@@ -164,6 +240,15 @@ void SongListModel::sortByColumn(int column, Qt::SortOrder order)
     for (int from : perm)
         sorted.append(std::move(m_rows[from]));
     m_rows = std::move(sorted);
+    for (QVector<qint64> &figures : m_figures) {
+        if (figures.isEmpty())
+            continue;
+        QVector<qint64> permuted;
+        permuted.reserve(figures.size());
+        for (int from : perm)
+            permuted.append(figures[from]);
+        figures = std::move(permuted);
+    }
     QModelIndexList after;
     after.reserve(before.size());
     for (const QModelIndex &idx : before)
@@ -189,6 +274,8 @@ QVariant SongListModel::data(const QModelIndex &index, int role) const
     const Row &r = m_rows[index.row()];
     if (role == Qt::DisplayRole)
         return r.cells[index.column()];
+    if (role == ValueRole)
+        return value(index.row(), index.column());
     if (role == Qt::DecorationRole && index.column() == 0 && r.icon > 0 && r.icon <= m_icons.size())
         return m_icons[r.icon - 1];
     return {};

@@ -114,7 +114,7 @@ void PlayerDiskService::iSubclass_WndProc()
         fillAfterChange();
         return;
     }
-    if (PlayerInfo::isPlayerChosen(m_panel))
+    if (PlayerInfo::isPlayerChosen())
         return; // a chosen player stays chosen, even when it was pulled out
     OperationGuard &guard = OperationGuard::instance();
     if (guard.isHeld()) {

@@ -1,7 +1,6 @@
 #include "device/PlayerInfo.h"
-#include "app/FrameRules.h"
 #include "core/Helpers.h"
-#include "core/ListColumns.h"
+#include "core/OrderState.h"
 #include "core/SharedState.h"
 #include "core/SongListModel.h"
 #include "controls/ProgressBar.h"
@@ -43,17 +42,12 @@ int usedPercent(double totalBytes, double freeBytes)
     return roundHalfEven((totalBytes - freeBytes) / totalBytes * 100);
 }
 
-bool isPlayerChosen(const PlayerControls &panel)
-{
-    const ProgressBar *bar = panel.bar("ProBarU");
-    return bar && FrameRules::playerDiskSet(bar->Text());
-}
-
-bool isPlayerChosen() { return isPlayerChosen(PlayerControls::main()); }
+bool isPlayerChosen() { return SharedState::instance().PlayerChosen; }
 
 void showDiskInfo(const PlayerControls &panel, const QString &root)
 {
     SharedState &state = SharedState::instance();
+    state.PlayerChosen = true;
     const DiskSpace space = DiskSpace::query(root);
     state.PlayerTotalBytes = space.totalBytes;
     state.PlayerFreeBytes = space.freeBytes;
@@ -97,14 +91,15 @@ void resetPlayerInfo(const PlayerControls &panel)
     panel.setText("Lbl_SignReady", QStringLiteral("音乐文件与容量匹配(") + percentText(match ? match->Value() / 100 : 0)
                                        + QStringLiteral("%)"));
     if (capacity)
-        capacity->setText(FrameRules::noPlayerText());
+        capacity->setText(QString::fromUtf16(NoPlayerText));
     for (const char *name : {"Labelallspace", "Labelfree", "Labelused", "Labelcipan"})
         panel.setText(name, QString());
+    SharedState::instance().PlayerChosen = false;
     SharedState::instance().PlayerUsedBytes = 0;
     if (SongListModel *order = panel.list("ListView2")) {
         order->beginBulkUpdate();
         for (int row = 0; row < order->count(); ++row)
-            order->setCell(row, ListColumns::OOrderName, QStringLiteral("未设置传输目的"));
+            OrderStatus::set(*order, row, OrderState::NoPlayer);
         order->endBulkUpdate();
     }
     if (SongListModel *player = panel.list("ListView3"))

@@ -6,19 +6,22 @@ class PlayerControls;
 // The player state on the main window: its disk figures, and the no-player state.
 
 // Reads the figures, volume label and file system of the disk at root and shows them
-// (PlayerTotalBytes, PlayerFreeBytes, size labels, Labelcipan, Labelpanfu, toolbar "info", ProBarU).
+// (PlayerTotalBytes, PlayerFreeBytes, size labels, Labelcipan, Labelpanfu, toolbar "info", ProBarU);
+// from then on a player is chosen.
 void ShowDiskInfo(const QString &root);
-// Forgets the player and puts the main window back into the no-player state.
+// Forgets the player and puts the main window back into the no-player state; the order rows
+// say they have no destination.
 void ResetPlayerInfo();
 
 namespace PlayerInfo {
 
 inline constexpr char16_t PlayerNotSetText[] = u"播放器未设置";
+// ProBarU's text while no player disk is chosen.
+inline constexpr char16_t NoPlayerText[] = u"未设置可插拔磁盘";
 
 void showDiskInfo(const PlayerControls &panel, const QString &root);
 void resetPlayerInfo(const PlayerControls &panel);
-// A player disk is chosen exactly while ProBarU does not read "未设置可插拔磁盘".
-bool isPlayerChosen(const PlayerControls &panel);
+// A player disk is chosen from showDiskInfo until resetPlayerInfo.
 bool isPlayerChosen();
 
 // Whole percent, a half going to the even neighbour (12.5 gives 12, 13.5 gives 14).

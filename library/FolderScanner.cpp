@@ -42,9 +42,9 @@ FolderScanner::Row FolderScanner::walkRow(const QString &base, const QString &na
     Row row(LocalCount);
     row[LDirAndFile] = name;
     row[LFileType] = KindText(name);
-    row[LSize] = walkSizeText(size);
+    row.set(LSize, walkSizeText(size), size);
     row[LDirTemp] = base + name;
-    row[LSizeOri] = QString::number(size);
+    row.set(LSizeOri, QString::number(size), size);
     return row;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/SongRow.h"
 #include "library/FileStamp.h"
 
 #include <QHash>
@@ -18,7 +19,7 @@
 class FolderScanner
 {
 public:
-    using Row = QVector<QString>;
+    using Row = SongRow;
     using AddRows = std::function<void(QVector<Row> &&rows)>;
 
     FolderScanner(AddRows addRows, std::function<void()> letEventsRun);

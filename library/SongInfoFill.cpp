@@ -114,15 +114,15 @@ void SongInfoFill::FillSongInfo(SongListModel &model, Form form, const QHash<QSt
         model.setCell(i, LArtist, f.artist);
         model.setCell(i, LAlbum, f.album);
         model.setCell(i, LYear, f.year);
-        model.setCell(i, LKbps, r.kbps);
-        model.setCell(i, LCaiyang, r.rate);
-        model.setCell(i, LLastfor, r.length);
+        model.setCell(i, LKbps, r.kbps, f.bitRate);
+        model.setCell(i, LCaiyang, r.rate, f.sampleRate);
+        model.setCell(i, LLastfor, r.length, f.durationMs);
         if (form == Form::ListFile)
             model.setCell(i, LFileType, KindText(model.cell(i, LDirAndFile)));
         if (r.found) {
             if (form != Form::Player) {
-                model.setCell(i, LSize, r.size);
-                model.setCell(i, LSizeOri, r.bytes);
+                model.setCell(i, LSize, r.size, r.stamp.size);
+                model.setCell(i, LSizeOri, r.bytes, r.stamp.size);
             }
             nowKnown.insert(paths[i], Known{r.stamp, f});
         }

@@ -35,9 +35,9 @@ void showError(LibraryHost &host, const QString &text)
     host.dialogs().message(host.dialogParent(), QMessageBox::Information, QStringLiteral("出现错误"), text);
 }
 
-QVector<QString> listRow(QString name, QString path)
+SongRow listRow(QString name, QString path)
 {
-    QVector<QString> row(ListColumns::LocalCount);
+    SongRow row(ListColumns::LocalCount);
     row[ListColumns::LDirAndFile] = std::move(name);
     row[ListColumns::LDirTemp] = std::move(path);
     return row;
@@ -93,11 +93,11 @@ void LocalSongLibrary::showFolderCount()
     m_host.setCountText(folderCountText(m_model.count()));
 }
 
-void LocalSongLibrary::appendRows(const QVector<QVector<QString>> &rows)
+void LocalSongLibrary::appendRows(QVector<SongRow> rows)
 {
     if (rows.isEmpty())
         return;
-    m_model.appendRows(rows, kSongIcon);
+    m_model.appendRows(std::move(rows), kSongIcon);
     m_host.rowsAdded();
 }
 
@@ -106,17 +106,18 @@ void LocalSongLibrary::appendEntries(QVector<SongListFile::Entry> &&entries)
     // In batches, so a long list never holds a second full copy of its rows while they go in;
     // the texts move and are stored once.
     constexpr qsizetype kBatch = 8192;
-    QVector<QVector<QString>> rows;
+    const bool any = !entries.isEmpty();
+    QVector<SongRow> rows;
     for (qsizetype at = 0; at < entries.size(); at += kBatch) {
         rows.clear();
         const qsizetype end = qMin(at + kBatch, entries.size());
         rows.reserve(end - at);
         for (qsizetype i = at; i < end; ++i)
             rows.append(listRow(std::move(entries[i].name), std::move(entries[i].path)));
-        m_model.appendRows(rows, kSongIcon);
+        m_model.appendRows(std::move(rows), kSongIcon);
     }
     entries = {};
-    if (!rows.isEmpty())
+    if (any)
         m_host.rowsAdded();
 }
 
@@ -139,7 +140,7 @@ void LocalSongLibrary::MNU_OPENJia()
         QElapsedTimer sinceFlush;
         sinceFlush.start();
         const auto flush = [&] {
-            appendRows(pending);
+            appendRows(std::move(pending));
             pending.clear();
             sinceFlush.restart();
         };
@@ -169,11 +170,11 @@ void LocalSongLibrary::MNU_OPENJia()
 
 void LocalSongLibrary::addPaths(const QStringList &paths)
 {
-    QVector<QVector<QString>> rows;
+    QVector<SongRow> rows;
     rows.reserve(paths.size());
     for (const QString &path : paths)
         rows.append(listRow(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), path));
-    appendRows(rows);
+    appendRows(std::move(rows));
 }
 
 void LocalSongLibrary::MNU_OPEN()

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/SongRow.h"
 #include "library/SongInfoFill.h"
 #include "library/local/SongListFile.h"
 
@@ -35,7 +36,7 @@ public:
     static QString filesCountText(int n);
 
 private:
-    void appendRows(const QVector<QVector<QString>> &rows);
+    void appendRows(QVector<SongRow> rows);
     void addPaths(const QStringList &paths);
     void appendEntries(QVector<SongListFile::Entry> &&entries);
     void showFolderCount();

@@ -16,7 +16,7 @@ OrderCapacity::OrderCapacity(SongListModel &orders, OrderDisplays displays)
 {
 }
 
-QString OrderCapacity::JudgeOrderRow(const QString &name, double sizeToCount, double sizeOri, QString &dest,
+OrderState OrderCapacity::JudgeOrderRow(const QString &name, double sizeToCount, double sizeOri, QString &dest,
                                      Pass &pass)
 {
     SharedState &state = SharedState::instance();
@@ -24,11 +24,11 @@ QString OrderCapacity::JudgeOrderRow(const QString &name, double sizeToCount, do
         state.PendingBytes += sizeToCount;
     pass.rule.resolve(state.PlayerDrive, dest, &pass.names);
     if (pass.names.contains(dest, name))
-        return OrderStatus::Exists;
+        return OrderState::Exists;
     if (state.PlayerFreeBytes > state.PendingBytes)
-        return OrderStatus::Ready;
+        return OrderState::Ready;
     state.PendingBytes -= sizeOri;
-    return OrderStatus::NoFit;
+    return OrderState::NoFit;
 }
 
 void OrderCapacity::MatchOrderToCapacity()
@@ -40,11 +40,11 @@ void OrderCapacity::MatchOrderToCapacity()
     Pass pass;
     m_orders.beginBulkUpdate();
     for (int row = 0; row < m_orders.count(); ++row) {
-        const double sizeOri = leadingNumber(m_orders.cell(row, OSizeOri));
+        const double sizeOri = double(m_orders.number(row, OSizeOri));
         // A source that has gone counts with the size it had when it was added.
         const QFileInfo source(m_orders.cell(row, ODir));
         const double current = source.isFile() ? double(source.size()) : sizeOri;
-        m_orders.setCell(row, OOrderName, JudgeOrderRow(m_orders.cell(row, ODirAndFile), current, sizeOri, dest, pass));
+        OrderStatus::set(m_orders, row, JudgeOrderRow(m_orders.cell(row, ODirAndFile), current, sizeOri, dest, pass));
     }
     m_orders.endBulkUpdate();
     int ready = 0;
@@ -97,27 +97,12 @@ double OrderCapacity::readyBytes(int *count) const
     double sum = 0;
     int ready = 0;
     for (int row = 0; row < m_orders.count(); ++row) {
-        if (m_orders.cell(row, OOrderName) == OrderStatus::Ready) {
+        if (OrderStatus::of(m_orders, row) == OrderState::Ready) {
             ++ready;
-            sum += leadingNumber(m_orders.cell(row, OSizeOri));
+            sum += double(m_orders.number(row, OSizeOri));
         }
     }
     if (count)
         *count = ready;
     return sum;
-}
-
-double OrderCapacity::leadingNumber(const QString &text)
-{
-    const QString t = text.trimmed();
-    int end = 0;
-    if (end < t.size() && (t[end] == QLatin1Char('+') || t[end] == QLatin1Char('-')))
-        ++end;
-    while (end < t.size() && (t[end].isDigit() || t[end] == QLatin1Char('.')))
-        ++end;
-    bool ok = false;
-    double v = 0;
-    for (int len = end; len > 0 && !ok; --len)
-        v = t.left(len).toDouble(&ok);
-    return ok ? v : 0;
 }

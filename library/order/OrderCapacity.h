@@ -1,4 +1,5 @@
 #pragma once
+#include "core/OrderState.h"
 #include "library/FolderNames.h"
 #include "library/order/TargetDirRule.h"
 
@@ -8,12 +9,6 @@
 class QLabel;
 class ProgressBar;
 class SongListModel;
-
-namespace OrderStatus {
-inline const QString Ready = QStringLiteral("已做好同步准备");
-inline const QString NoFit = QStringLiteral("不适合");
-inline const QString Exists = QStringLiteral("歌曲已存在");
-} // namespace OrderStatus
 
 // The controls that show the order list's match: the bar PBarToUp with Lbl_SignReady, and
 // LblFiletoUp and LblTotalSize of the order page. Any may be missing.
@@ -39,9 +34,9 @@ public:
 
     OrderCapacity(SongListModel &orders, OrderDisplays displays);
 
-    // The status of a song named name; counts sizeToCount against the free space and takes
+    // The state of a song named name; counts sizeToCount against the free space and takes
     // sizeOri back out when it does not fit. dest is the caller's destination, in and out.
-    QString JudgeOrderRow(const QString &name, double sizeToCount, double sizeOri, QString &dest, Pass &pass);
+    OrderState JudgeOrderRow(const QString &name, double sizeToCount, double sizeOri, QString &dest, Pass &pass);
     // Judges every row again and refreshes the projected use, the bar and the labels.
     void MatchOrderToCapacity();
     void ShowMatchRatio();
@@ -53,8 +48,6 @@ public:
 
     // The sizes of the rows marked ready, and their count.
     double readyBytes(int *count = nullptr) const;
-    // A size text read as its leading number, 0 when there is none.
-    static double leadingNumber(const QString &text);
 
     static inline const QString DotEnding = QStringLiteral(" 个文件可传输.");
     static inline const QString FullStopEnding = QStringLiteral(" 个文件可传输。");

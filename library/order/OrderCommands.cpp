@@ -30,7 +30,7 @@ OrderCommands::OrderCommands(MainWindow *window) : QObject(window->widget()), m_
     m_list = std::make_unique<OrderList>(*window->orderModel(), *m_capacity);
 
     TransferHooks hooks;
-    hooks.playerChosen = [window] { return PlayerInfo::isPlayerChosen(PlayerControls(window->widget())); };
+    hooks.playerChosen = [] { return PlayerInfo::isPlayerChosen(); };
     hooks.showDiskInfo = [window](const QString &root) { PlayerInfo::showDiskInfo(PlayerControls(window->widget()), root); };
     hooks.clearPlayerList = [window] { window->playerModel()->clear(); };
     // The run shows its own window, so the player list is reloaded without the splash.
@@ -121,7 +121,7 @@ bool OrderCommands::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (watched == m_window->ListView1() && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-            if (PlayerInfo::isPlayerChosen(PlayerControls(m_window->widget())))
+            if (PlayerInfo::isPlayerChosen())
                 addtomp3();
             return true;
         }

@@ -2,6 +2,7 @@
 #include "core/ListColumns.h"
 #include "core/SharedState.h"
 #include "core/SongListModel.h"
+#include "core/SongRow.h"
 #include "library/order/OrderCapacity.h"
 
 #include <QSet>
@@ -19,7 +20,7 @@ double OrderList::add(const SongListModel &local, const QVector<int> &rows, int 
     for (int row = 0; row < m_orders.count(); ++row)
         listed.insert(m_orders.cell(row, ODirAndFile));
     OrderCapacity::Pass pass;
-    QVector<QVector<QString>> newRows;
+    QVector<SongRow> newRows;
     double readyBytes = 0;
     for (int row : rows) {
         const QString name = local.cell(row, LDirAndFile);
@@ -30,23 +31,24 @@ double OrderList::add(const SongListModel &local, const QVector<int> &rows, int 
         QString artist = local.cell(row, LArtist);
         if (artist.isEmpty())
             artist = QStringLiteral("未知艺术家");
-        const double size = OrderCapacity::leadingNumber(local.cell(row, LSizeOri));
-        const QString status = m_capacity.JudgeOrderRow(name, size, size, state.TargetDir, pass);
-        if (status == OrderStatus::Ready)
+        const qint64 bytes = local.number(row, LSizeOri);
+        const double size = double(bytes);
+        const OrderState status = m_capacity.JudgeOrderRow(name, size, size, state.TargetDir, pass);
+        if (status == OrderState::Ready)
             readyBytes += size;
-        QVector<QString> cells(OrderCount);
+        SongRow cells(OrderCount);
         cells[ODirAndFile] = name;
         cells[OMusicDetail] = title.isEmpty() ? QString() : artist + QStringLiteral(" - ") + title;
-        cells[OOrderName] = status;
+        OrderStatus::set(cells, status);
         cells[ODir] = local.cell(row, LDirTemp);
-        cells[OSize] = local.cell(row, LSize);
-        cells[OSizeOri] = QString::number(size, 'f', 0);
-        newRows.append(cells);
+        cells.set(OSize, local.cell(row, LSize), local.number(row, LSize));
+        cells.set(OSizeOri, QString::number(bytes), bytes);
+        newRows.append(std::move(cells));
     }
+    *added = int(newRows.size());
     // One notification for the whole pass; no event runs in between.
     if (!newRows.isEmpty())
-        m_orders.appendRows(newRows, 1);
-    *added = int(newRows.size());
+        m_orders.appendRows(std::move(newRows), 1);
     return readyBytes;
 }
 

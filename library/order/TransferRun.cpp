@@ -71,7 +71,7 @@ void TransferRun::gotheorder()
         if (!result.ok)
             failures << name + QStringLiteral(": ") + result.message;
         if (row < m_orders.count())
-            m_orders.setCell(row, OYesOrNo, result.ok ? Done : Failed);
+            mark(m_orders, row, result.ok ? Mark::Done : Mark::Failed);
         if (!gone && m_hooks.showDiskInfo)
             m_hooks.showDiskInfo(state.PlayerDrive);
     };
@@ -84,10 +84,10 @@ void TransferRun::gotheorder()
         const QString name = m_orders.cell(i, ODirAndFile);
         const QString countText = QStringLiteral("执行命令 ") + QString::number(i + 1) + QStringLiteral(" 之 ")
                                   + QString::number(m_orders.count());
-        if (m_orders.cell(i, OOrderName) != OrderStatus::Ready) {
+        if (OrderStatus::of(m_orders, i) != OrderState::Ready) {
             flush.finishAll(); // the rows are marked in their order
             setCountText(countText);
-            m_orders.setCell(i, OYesOrNo, NotRun);
+            mark(m_orders, i, Mark::NotRun);
             continue;
         }
         if (Form6 *window = Form6::current())
@@ -133,6 +133,12 @@ void TransferRun::gotheorder()
     m_list.setLocked(false);
     if (!failures.isEmpty() && m_hooks.reportFailures && !guard.stopRequested())
         m_hooks.reportFailures(failures);
+}
+
+void TransferRun::mark(SongListModel &orders, int row, Mark mark)
+{
+    const QString text = mark == Mark::Done ? Done : mark == Mark::NotRun ? NotRun : mark == Mark::Failed ? Failed : QString();
+    orders.setCell(row, OYesOrNo, text, qint64(mark));
 }
 
 QList<std::shared_ptr<FileCopy>> TransferRun::copyLyrics(QString &lyricFolder, const QString &source,

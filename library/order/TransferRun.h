@@ -40,9 +40,12 @@ public:
     // closing "/". Failures are ignored: a song travels without its lyric then.
     static void JudgeCopyLRC(QString &FromDir, QString &ToDir, const QString &Musicname);
 
+    // What became of a row, in its column OYesOrNo: the text, and the mark as its figure.
+    enum class Mark { None, Done, NotRun, Failed };
     static inline const QString Done = QStringLiteral("√");
     static inline const QString NotRun = QStringLiteral("未执行");
     static inline const QString Failed = QStringLiteral("失败");
+    static void mark(SongListModel &orders, int row, Mark mark);
 
 private:
     // The lyric files of a song, written but not yet flushed.

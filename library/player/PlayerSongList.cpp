@@ -34,10 +34,10 @@ bool PlayerSongList::hasLyric(const QString &songPath)
     return !found.isEmpty() && QFileInfo(folder + found).isFile();
 }
 
-void PlayerSongList::addFolderRows(QVector<QVector<QString>> &&rows)
+void PlayerSongList::addFolderRows(QVector<SongRow> &&rows)
 {
     using namespace ListColumns;
-    for (QVector<QString> &cells : rows) {
+    for (SongRow &cells : rows) {
         const bool lyric = hasLyric(cells[LDirTemp]);
         cells.resize(PlayerCount); // a player row keeps no size in bytes
         m_pending.append({std::move(cells), lyric ? LyricIcon : SongIcon});
@@ -51,11 +51,11 @@ void PlayerSongList::flushPending()
     if (m_pending.isEmpty())
         return;
     const int first = m_model.count();
-    QVector<QVector<QString>> rows;
+    QVector<SongRow> rows;
     rows.reserve(m_pending.size());
     for (PendingRow &row : m_pending)
         rows.append(std::move(row.cells));
-    m_model.appendRows(rows, SongIcon);
+    m_model.appendRows(std::move(rows), SongIcon);
     m_model.beginBulkUpdate();
     for (int i = 0; i < m_pending.size(); ++i)
         if (m_pending[i].icon != SongIcon)
@@ -120,13 +120,14 @@ void PlayerSongList::showSummary()
     m_host.setCountText(summaryText(m_model));
 }
 
-float PlayerSongList::rowMegabytes(const QString &sizeText)
+float PlayerSongList::rowMegabytes(qint64 bytes)
 {
-    const float leading = sizeText.section(QLatin1Char(' '), 0, 0).toFloat();
-    if (sizeText.endsWith(QLatin1String("MB")))
-        return leading;
+    // The figure of the size text, two decimals, in kilobytes below one megabyte.
+    const auto shown = [](double v) { return QString::number(v, 'f', 2).toFloat(); };
+    if (bytes >= 1048576)
+        return shown(double(bytes) / 1048576.0);
     // The kilobytes become megabytes with two decimals kept.
-    return QString::number(double(leading) / 1024.0, 'f', 2).toFloat();
+    return shown(double(shown(double(bytes) / 1024.0)) / 1024.0);
 }
 
 QString PlayerSongList::summaryText(const SongListModel &model)
@@ -134,7 +135,7 @@ QString PlayerSongList::summaryText(const SongListModel &model)
     float megabytes = 0;
     const int n = model.count();
     for (int i = 0; i < n; ++i)
-        megabytes += rowMegabytes(model.cell(i, ListColumns::LSize));
+        megabytes += rowMegabytes(model.number(i, ListColumns::LSize));
     return QStringLiteral("共有歌曲 ") + QString::number(n) + QStringLiteral(" 个,共 ")
            + QString::number(double(megabytes), 'f', 2) + QStringLiteral(" MB。");
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/SongRow.h"
 #include "library/FolderNames.h"
 #include "library/SongInfoFill.h"
 
@@ -31,19 +32,19 @@ public:
 
     // Writes the summary of the list's rows into the host's label.
     void showSummary();
-    // "共有歌曲 n 个,共 x.xx MB。" over the rows' size texts.
+    // "共有歌曲 n 个,共 x.xx MB。" over the rows' sizes, each as its size text shows it.
     static QString summaryText(const SongListModel &model);
-    // The megabytes a size text counts for in the summary.
-    static float rowMegabytes(const QString &sizeText);
+    // The megabytes a row of the given bytes counts for in the summary.
+    static float rowMegabytes(qint64 bytes);
 
 private:
     struct PendingRow
     {
-        QVector<QString> cells;
+        SongRow cells;
         int icon;
     };
     void scanAndFill(const QString &root);
-    void addFolderRows(QVector<QVector<QString>> &&rows);
+    void addFolderRows(QVector<SongRow> &&rows);
     void flushPending();
     bool hasLyric(const QString &songPath);
 

@@ -130,6 +130,7 @@ class LocalList : public ::testing::Test
 protected:
     void SetUp() override
     {
+        SharedState::reset(); // no player chosen
         form.show();
         SongListModel *m = form.localModel();
         const char *rows[][3] = {{"b.mp3", "Beta", "Zed"}, {"a.mp3", "Alpha", "Yan"}, {"c.mp3", "Gamma", "Xu"}};
@@ -186,7 +187,7 @@ TEST_F(LocalList, TransferItemsFollowThePlayerStateOnAnyButton)
     EXPECT_FALSE(form.action(QStringLiteral("addtomp3"))->isEnabled());
     EXPECT_FALSE(pop1->isVisible());
 
-    form.ProBarU()->setText(QStringLiteral("占用比例:37.50%"));
+    SharedState::instance().PlayerChosen = true;
     releaseOver(form.ListView1(), Qt::RightButton);
     EXPECT_TRUE(form.action(QStringLiteral("Addall"))->isEnabled());
     EXPECT_TRUE(form.action(QStringLiteral("addtomp3"))->isEnabled());
@@ -197,7 +198,7 @@ TEST_F(LocalList, TransferItemsFollowThePlayerStateOnAnyButton)
 TEST_F(LocalList, EmptyListsShowNoMenuAndKeepTheItemsAsTheyWere)
 {
     form.localModel()->clear();
-    form.ProBarU()->setText(QStringLiteral("占用比例:37.50%"));
+    SharedState::instance().PlayerChosen = true;
     form.action(QStringLiteral("Addall"))->setEnabled(false);
     releaseOver(form.ListView1(), Qt::RightButton);
     EXPECT_FALSE(form.action(QStringLiteral("Addall"))->isEnabled());

@@ -1,5 +1,6 @@
 #include "MainWindowTree.h"
 #include "core/Helpers.h"
+#include "core/OrderState.h"
 #include "device/PlayerInfo.h"
 #include "platform/FakeSystem.h"
 
@@ -80,6 +81,7 @@ TEST(PlayerInfo, ResetForgetsThePlayerButKeepsItsFigures)
     state.PlayerFreeBytes = 250;
     state.PlayerUsedBytes = 900;
     state.PendingBytes = 300;
+    state.PlayerChosen = true;
     tree.capacity->setText(QStringLiteral("占用比例:75.00%"));
     tree.capacity->setValue(75);
     tree.match->setValue(90);
@@ -87,7 +89,7 @@ TEST(PlayerInfo, ResetForgetsThePlayerButKeepsItsFigures)
         PlayerControls::main().setText(name, QStringLiteral("x"));
     for (int i = 0; i < 3; ++i) {
         const int row = tree.order->appendRow(QStringLiteral("song%1.mp3").arg(i));
-        tree.order->setCell(row, ListColumns::OOrderName, QStringLiteral("已做好同步准备"));
+        OrderStatus::set(*tree.order, row, OrderState::Ready);
     }
     tree.player->appendRow(QStringLiteral("a.mp3"));
 
@@ -101,8 +103,10 @@ TEST(PlayerInfo, ResetForgetsThePlayerButKeepsItsFigures)
     EXPECT_EQ(tree.text("Lbl_SignReady"), QStringLiteral("音乐文件与容量匹配(0.00%)"));
     for (const char *name : {"Labelallspace", "Labelfree", "Labelused", "Labelcipan", "lblInfo", "lblInfo2", "lblMBinMp3"})
         EXPECT_EQ(tree.text(name), QString()) << name;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(tree.order->cell(i, ListColumns::OOrderName), QStringLiteral("未设置传输目的"));
+        EXPECT_EQ(OrderStatus::of(*tree.order, i), OrderState::NoPlayer);
+    }
     EXPECT_EQ(tree.player->count(), 0);
     EXPECT_EQ(state.PlayerUsedBytes, 0);
     EXPECT_EQ(state.PendingBytes, 300);
@@ -119,6 +123,23 @@ TEST(PlayerInfo, TheTwoStateTestsAtStartUpAndAfterAReset)
     ResetPlayerInfo();
     EXPECT_FALSE(PlayerInfo::isPlayerChosen());
     EXPECT_EQ(tree.text("Labelpanfu"), QStringLiteral("播放器未设置"));
+}
+
+TEST(PlayerInfo, TheChoiceIsKeptApartFromTheBarsText)
+{
+    FakeSystem sys;
+    MainWindowTree tree;
+    const QString root = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("PLAYER"));
+    ShowDiskInfo(root);
+    ASSERT_TRUE(PlayerInfo::isPlayerChosen());
+    tree.capacity->setText(QStringLiteral("未设置可插拔磁盘"));
+    EXPECT_TRUE(PlayerInfo::isPlayerChosen());
+    ResetPlayerInfo();
+    ASSERT_FALSE(PlayerInfo::isPlayerChosen());
+    tree.capacity->setText(QStringLiteral("占用比例:1.00%"));
+    EXPECT_FALSE(PlayerInfo::isPlayerChosen());
+    ShowDiskInfo(root); // shown again: chosen again
+    EXPECT_TRUE(PlayerInfo::isPlayerChosen());
 }
 
 TEST(PlayerInfo, MatchBarWhenAPlayerIsFound)

@@ -121,13 +121,23 @@ TEST_F(CapacityTest, ADiskWithoutSizeShowsFull)
     EXPECT_EQ(signReady.text(), QStringLiteral("音乐文件与容量匹配(100%)"));
 }
 
-TEST_F(CapacityTest, LeadingNumberOfASizeText)
+TEST_F(CapacityTest, TextsChangedByHandDoNotChangeWhatIsCounted)
 {
-    EXPECT_EQ(OrderCapacity::leadingNumber(QStringLiteral("123456")), 123456);
-    EXPECT_EQ(OrderCapacity::leadingNumber(QStringLiteral(" 42 Bytes")), 42);
-    EXPECT_EQ(OrderCapacity::leadingNumber(QStringLiteral("12.5.3")), 12.5);
-    EXPECT_EQ(OrderCapacity::leadingNumber(QStringLiteral("abc")), 0);
-    EXPECT_EQ(OrderCapacity::leadingNumber(QString()), 0);
+    listSongs({{QStringLiteral("a.mp3"), 700}, {QStringLiteral("b.mp3"), 200}});
+    match(1000);
+    ASSERT_EQ(statuses(), QStringList({Ready, Ready}));
+    // Texts that read as other sizes and states: the sums and the judgement keep to the figures.
+    orders.setCell(0, OSizeOri, QStringLiteral("999999"));
+    orders.setCell(1, OSizeOri, QString());
+    orders.setCell(1, OOrderName, NoFit);
+    int ready = 0;
+    EXPECT_DOUBLE_EQ(capacity->readyBytes(&ready), 900);
+    EXPECT_EQ(ready, 2);
+    QFile::remove(tmp.filePath(QStringLiteral("songs/a.mp3"))); // counts with its size when added
+    match(1000);
+    EXPECT_EQ(statuses(), QStringList({Ready, Ready}));
+    EXPECT_DOUBLE_EQ(state().PendingBytes, 900);
+    EXPECT_EQ(totalSize.text(), QStringLiteral("可传输歌曲总大小共 900 Bytes。"));
 }
 
 } // namespace

@@ -31,12 +31,15 @@ protected:
         for (const char *name : {"a.mp3", "b.mp3", "c.mp3"})
             addLocal(QLatin1String(name), 100);
         for (int r = 0; r < local.count(); ++r) {
-            QVector<QString> cells;
-            for (int c = 0; c < LocalCount; ++c)
-                cells << local.cell(r, c);
-            form.localModel()->appendRows({cells});
+            SongRow cells(LocalCount);
+            for (int c = 0; c < LocalCount; ++c) {
+                cells[c] = local.cell(r, c);
+                if (local.value(r, c).isValid())
+                    cells.set(c, local.cell(r, c), local.number(r, c));
+            }
+            form.localModel()->appendRows(QVector<SongRow>{cells});
         }
-        form.ProBarU()->setText(QStringLiteral("已用 1%"));
+        state().PlayerChosen = true;
     }
     QString label(const char *name) const { return form.label(QLatin1String(name))->text(); }
     QStringList orderNames() const
@@ -56,11 +59,11 @@ protected:
 TEST_F(OrderCommandsTest, EnterAddsTheSelectedSongsOnlyWhileAPlayerIsChosen)
 {
     select(form.ListView1(), 1);
-    form.ProBarU()->setText(QStringLiteral("未设置可插拔磁盘"));
+    state().PlayerChosen = false;
     QTest::keyClick(form.ListView1(), Qt::Key_Return);
     EXPECT_TRUE(orderNames().isEmpty());
 
-    form.ProBarU()->setText(QStringLiteral("已用 1%"));
+    state().PlayerChosen = true;
     QTest::keyClick(form.ListView1(), Qt::Key_Return);
     EXPECT_EQ(orderNames(), QStringList({"b.mp3"}));
     EXPECT_EQ(label("LblFiletoUp"), QStringLiteral("共 1 个预备传输命令,1 个文件可传输."));

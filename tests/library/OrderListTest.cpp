@@ -28,6 +28,34 @@ TEST_F(OrderTest, AddingFillsTheRowFromTheLocalSong)
     EXPECT_EQ(signReady.text(), QStringLiteral("音乐文件与容量匹配(9.00%)"));
 }
 
+TEST_F(OrderTest, AddedRowsCarryTheirStatesAndSizesAsFigures)
+{
+    addLocal(QStringLiteral("a.mp3"), 600);
+    addLocal(QStringLiteral("b.mp3"), 700);
+    addLocal(QStringLiteral("c.mp3"), 50);
+    makeFile(QStringLiteral("player/c.mp3"));
+    list->addAll(local);
+    const auto figures = [&] {
+        QList<OrderState> states;
+        for (int row = 0; row < orders.count(); ++row) {
+            states << OrderStatus::of(orders, row);
+            EXPECT_EQ(orders.cell(row, OOrderName), OrderStatus::text(states.last())) << row;
+        }
+        return states;
+    };
+    EXPECT_EQ(figures(), QList<OrderState>({OrderState::Ready, OrderState::NoFit, OrderState::Exists}));
+    const qint64 sizes[] = {600, 700, 50};
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(orders.value(row, OSizeOri), QVariant(sizes[row])) << row;
+        EXPECT_EQ(orders.value(row, OSize), QVariant(sizes[row])) << row;
+    }
+    state().PlayerFreeBytes = 1000;
+    QFile::remove(tmp.filePath(QStringLiteral("songs/a.mp3")));
+    QFile::remove(tmp.filePath(QStringLiteral("player/c.mp3")));
+    capacity->MatchOrderToCapacity();
+    EXPECT_EQ(figures(), QList<OrderState>({OrderState::Ready, OrderState::NoFit, OrderState::Ready}));
+}
+
 TEST_F(OrderTest, AddingTwiceAddsNothingAndChangesNothing)
 {
     addLocal(QStringLiteral("a.mp3"), 600);

@@ -71,14 +71,14 @@ protected:
                  const QString &artist = QStringLiteral("A"), const QString &folder = QStringLiteral("songs"))
     {
         const QString p = makeFile(folder + QLatin1Char('/') + name, size);
-        QVector<QString> cells(ListColumns::LocalCount);
+        SongRow cells(ListColumns::LocalCount);
         cells[ListColumns::LDirAndFile] = name;
         cells[ListColumns::LMusicName] = title;
         cells[ListColumns::LArtist] = artist;
-        cells[ListColumns::LSize] = QString::number(size) + QStringLiteral(" Bytes");
+        cells.set(ListColumns::LSize, QString::number(size) + QStringLiteral(" Bytes"), size);
         cells[ListColumns::LDirTemp] = p;
-        cells[ListColumns::LSizeOri] = QString::number(size);
-        local.appendRows({cells});
+        cells.set(ListColumns::LSizeOri, QString::number(size), size);
+        local.appendRows(QVector<SongRow>{cells});
         return local.count() - 1;
     }
     QStringList column(int c) const

@@ -1,4 +1,5 @@
 #include "PlayerSongTestSupport.h"
+#include "library/FolderScanner.h"
 
 using namespace ListColumns;
 
@@ -76,6 +77,7 @@ TEST_F(PlayerSongLayout, SizeTextsOfTheScanSurviveTheFill)
         const auto *c = std::find_if(std::begin(cases), std::end(cases), [&](const auto &k) { return k.bytes == bytes; });
         ASSERT_NE(c, std::end(cases));
         EXPECT_EQ(playerModel.cell(i, LSize), QString::fromLatin1(c->text)) << bytes;
+        EXPECT_EQ(playerModel.number(i, LSize), bytes);
         EXPECT_EQ(playerModel.cell(i, LMusicName), QStringLiteral("T-") + QString::number(bytes));
     }
     EXPECT_EQ(playerModel.count(), 5);
@@ -85,20 +87,26 @@ TEST_F(PlayerSongLayout, SizeTextsOfTheScanSurviveTheFill)
 
 TEST(PlayerSongSummary, MegabytesOfEachRowAreAddedAsTheListShowsThem)
 {
-    const struct { QStringList sizes; const char *text; } cases[] = {
+    // Each row's bytes with the size text the walk shows for them.
+    using Size = QPair<qint64, QString>;
+    const struct { QVector<Size> sizes; const char *text; } cases[] = {
         {{}, "共有歌曲 0 个,共 0.00 MB。"},
-        {{"1.50 MB", "512.00 KB"}, "共有歌曲 2 个,共 2.00 MB。"},
-        {{"1024.00 KB", "1.00 MB"}, "共有歌曲 2 个,共 2.00 MB。"},
+        {{{1572864, "1.50 MB"}, {524288, "512.00 KB"}}, "共有歌曲 2 个,共 2.00 MB。"},
+        {{{1048575, "1024.00 KB"}, {1048576, "1.00 MB"}}, "共有歌曲 2 个,共 2.00 MB。"},
         // Each KB figure is rounded to two decimals first: six times 0.01, not 42 KB.
-        {{"7.00 KB", "7.00 KB", "7.00 KB", "7.00 KB", "7.00 KB", "7.00 KB"}, "共有歌曲 6 个,共 0.06 MB。"},
-        {{"1.00 KB"}, "共有歌曲 1 个,共 0.00 MB。"},
-        {{"3.33 MB", "4.44 MB"}, "共有歌曲 2 个,共 7.77 MB。"},
+        {QVector<Size>(6, {7168, "7.00 KB"}), "共有歌曲 6 个,共 0.06 MB。"},
+        {{{1024, "1.00 KB"}}, "共有歌曲 1 个,共 0.00 MB。"},
+        {{{3491758, "3.33 MB"}, {4655677, "4.44 MB"}}, "共有歌曲 2 个,共 7.77 MB。"},
     };
     for (const auto &c : cases) {
         SongListModel m(ListColumns::playerColumns());
-        for (const QString &s : c.sizes)
-            m.setCell(m.appendRow(QStringLiteral("x.mp3")), LSize, s);
-        EXPECT_EQ(PlayerSongList::summaryText(m), QString::fromUtf8(c.text)) << c.sizes.join(QLatin1Char(',')).toStdString();
+        QStringList texts;
+        for (const auto &[bytes, text] : c.sizes) {
+            ASSERT_EQ(FolderScanner::walkSizeText(bytes), text);
+            m.setCell(m.appendRow(QStringLiteral("x.mp3")), LSize, text, bytes);
+            texts << text;
+        }
+        EXPECT_EQ(PlayerSongList::summaryText(m), QString::fromUtf8(c.text)) << texts.join(QLatin1Char(',')).toStdString();
     }
 }
 

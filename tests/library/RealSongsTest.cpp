@@ -1,5 +1,7 @@
 #include "LibraryTestSupport.h"
 #include "common/TestPaths.h"
+#include "core/Helpers.h"
+#include "library/local/SongListFile.h"
 
 using namespace ListColumns;
 
@@ -48,6 +50,41 @@ TEST_F(RealSongs, EveryKindIsWalkedInOrderAndFilledFromItsTags)
     }
     EXPECT_EQ(model.cell(0, LYear), QStringLiteral("1977"));
     EXPECT_EQ(model.cell(0, LAlbum), QStringLiteral("经典老歌"));
+}
+
+TEST_F(RealSongs, TheFiguresBesideTheTextsAreTheSongsOwnAlsoWhenReadFromAListFile)
+{
+    const struct { const char *fixture; int hz; } songs[] = {
+        {"song.aac", 48000}, {"song.aiff", 11025}, {"song.flac", 48000}, {"song.mp3", 44100}, {"song.wav", 22050},
+    };
+    for (const auto &s : songs)
+        copy(QLatin1String(s.fixture), QStringLiteral("f/") + QLatin1String(s.fixture));
+    const auto check = [&](const char *how) {
+        ASSERT_EQ(model.count(), 5) << how;
+        for (int i = 0; i < 5; ++i) {
+            const auto *song = std::find_if(std::begin(songs), std::end(songs),
+                                            [&](const auto &s) { return model.cell(i, LDirAndFile) == QLatin1String(s.fixture); });
+            ASSERT_NE(song, std::end(songs)) << how << i;
+            const qint64 bytes = QFileInfo(fixturePath(QLatin1String(song->fixture))).size();
+            EXPECT_EQ(model.value(i, LSizeOri), QVariant(bytes)) << how << i;
+            EXPECT_EQ(model.number(i, LSize), bytes) << how << i;
+            EXPECT_EQ(model.number(i, LCaiyang), song->hz) << how << i;
+            const qint64 ms = model.number(i, LLastfor);
+            EXPECT_TRUE(ms >= 990 && ms < 1100) << how << i << " " << ms;
+            EXPECT_EQ(model.cell(i, LLastfor), FormatTime(int(ms))) << how << i;
+            const qint64 kbps = model.data(model.index(i, LKbps), SongListModel::ValueRole).toLongLong();
+            EXPECT_GT(kbps, 8) << how << i;
+            EXPECT_EQ(model.cell(i, LKbps), QString::number(kbps) + QStringLiteral("Kbps")) << how << i;
+        }
+    };
+    addFolder(path(QStringLiteral("f")));
+    check("folder");
+    const QString listFile = path(QStringLiteral("f.Mp3List"));
+    ASSERT_TRUE(SongListFile::write(listFile, model));
+    model.clear();
+    host.scripted.openNames.push_back(listFile);
+    library->OpenMusicList();
+    check("list file");
 }
 
 TEST_F(RealSongs, DamagedSongsGiveEmptyTextsAndTheWalkGoesOn)

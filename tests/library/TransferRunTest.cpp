@@ -73,6 +73,33 @@ protected:
     }
 };
 
+TEST_F(TransferTest, EveryMarkIsWrittenWithItsFigure)
+{
+    addFixture(QStringLiteral("song.mp3"), QStringLiteral("good.mp3"));
+    addFixture(QStringLiteral("song.ogg"), QStringLiteral("gone.ogg"));
+    addFixture(QStringLiteral("song.flac"), QStringLiteral("there.flac"));
+    list->addAll(local);
+    makeFile(QStringLiteral("player/there.flac"), 5);
+    capacity->MatchOrderToCapacity();
+    ASSERT_EQ(statuses(), QStringList({OrderStatus::Ready, OrderStatus::Ready, OrderStatus::Exists}));
+    ASSERT_TRUE(QFile::remove(tmp.filePath(QStringLiteral("songs/gone.ogg")))); // its copy fails
+    QStringList written;
+    QObject::connect(&orders, &SongListModel::dataChanged, [&](const QModelIndex &from, const QModelIndex &to) {
+        for (int r = from.row(); r <= to.row(); ++r)
+            if (from.column() <= OYesOrNo && to.column() >= OYesOrNo && orders.value(r, OYesOrNo).isValid())
+                written << orders.cell(r, ODirAndFile) + QLatin1Char('=') + orders.cell(r, OYesOrNo) + QLatin1Char('/')
+                               + QString::number(orders.number(r, OYesOrNo));
+    });
+    run->gotheorder();
+    const auto mark = [](const char *name, const QString &text, TransferRun::Mark m) {
+        return QLatin1String(name) + QLatin1Char('=') + text + QLatin1Char('/') + QString::number(int(m));
+    };
+    EXPECT_EQ(written, QStringList({mark("good.mp3", TransferRun::Done, TransferRun::Mark::Done),
+                                    mark("gone.ogg", TransferRun::Failed, TransferRun::Mark::Failed),
+                                    mark("there.flac", TransferRun::NotRun, TransferRun::Mark::NotRun)}));
+    EXPECT_EQ(failures.size(), 1);
+}
+
 TEST_F(TransferTest, ReadySongsArriveOnThePlayerAndTheListIsEmptiedAfterwards)
 {
     setFlag("MusicTrans", "MusicDirExist", true);
