@@ -7,6 +7,7 @@
 #include "core/SongListModel.h"
 #include "core/Twips.h"
 #include "controls/ProgressBar.h"
+#include "device/PlayerInfo.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -344,7 +345,7 @@ void Form1::buildPages()
     m_proBarU = place(new ProgressBar, p4, "ProBarU", 120, 5850, 6000, 300);
     m_proBarU->setMax(100);
     m_proBarU->setTextStyle(3);
-    m_proBarU->setText(QStringLiteral("未设置可插拔磁盘"));
+    m_proBarU->setText(QString::fromUtf16(PlayerInfo::NoPlayerText));
     addLabel(p4, "lblMBinMp3", QString(), 6300, 5872, 5400, 255);
     addLabel(p4, "Labelallspace", QString(), 120, 6300, 5600, 255);
     addLabel(p4, "Labelused", QString(), 120, 6630, 5600, 255);
