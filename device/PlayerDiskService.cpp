@@ -9,7 +9,7 @@
 #include <utility>
 
 PlayerDiskService::PlayerDiskService(QWidget *mainWindow, QObject *parent)
-    : QObject(parent), m_panel(mainWindow)
+    : QObject(parent), m_controls(mainWindow)
 {
 }
 
@@ -21,7 +21,7 @@ Form5 *PlayerDiskService::loadChooser()
         m_chooser->deleteLater();
     }
     m_chosen.clear();
-    m_chooser = new Form5(m_panel.window());
+    m_chooser = new Form5(m_controls.window());
     connect(m_chooser, &Form5::selectRequested, this, &PlayerDiskService::select);
     return m_chooser;
 }
@@ -59,10 +59,10 @@ void PlayerDiskService::GetDriveNum()
     if (candidates.size() == 1) {
         const QString root = candidates.constFirst();
         SharedState &state = SharedState::instance();
-        PlayerInfo::showDiskInfo(m_panel, root);
+        PlayerInfo::showDiskInfo(m_controls, root);
         state.PlayerUsedBytes = state.PlayerTotalBytes - state.PlayerFreeBytes;
-        PlayerInfo::showFoundMatch(m_panel, false);
-        PlayerInfo::showDescriptor(m_panel, root);
+        PlayerInfo::showFoundMatch(m_controls, false);
+        PlayerInfo::showDescriptor(m_controls, root);
         state.PlayerDrive = root;
         state.PlayerIdentity = PlayerRoot::record(root);
         if (LoadPlayerSongs)
@@ -79,7 +79,7 @@ void PlayerDiskService::Search()
 {
     if (!OperationGuard::instance().mayStart())
         return;
-    PlayerInfo::resetPlayerInfo(m_panel);
+    PlayerInfo::resetPlayerInfo(m_controls);
     Form5 *chooser = loadChooser();
     chooser->setInfoText(Form5::SearchText);
     const QStringList roots = PlayerDiskFinder::removableRoots();
@@ -137,13 +137,13 @@ void PlayerDiskService::select(const QString &root)
 {
     if (root.isEmpty() || !m_chooser || !OperationGuard::instance().mayStart())
         return;
-    if (SongListModel *player = m_panel.list("ListView3"))
+    if (SongListModel *player = m_controls.list("ListView3"))
         player->clear();
     SharedState::instance().PlayerDrive = root;
     SharedState::instance().PlayerIdentity = PlayerRoot::record(root);
-    PlayerInfo::showDiskInfo(m_panel, root);
-    PlayerInfo::showFoundMatch(m_panel, true);
-    PlayerInfo::showDescriptor(m_panel, root);
+    PlayerInfo::showDiskInfo(m_controls, root);
+    PlayerInfo::showFoundMatch(m_controls, true);
+    PlayerInfo::showDescriptor(m_controls, root);
     if (MatchOrderToCapacity)
         MatchOrderToCapacity();
     // The songs load once the chooser has closed (showChooser).

@@ -37,7 +37,7 @@ private:
     void fillAfterChange();
     void select(const QString &root);
 
-    PlayerControls m_panel;
+    PlayerControls m_controls;
     QPointer<Form5> m_chooser;
     QString m_chosen; // the root the chooser's select action chose
     bool m_changeWaiting = false;

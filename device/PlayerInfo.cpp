@@ -44,7 +44,7 @@ int usedPercent(double totalBytes, double freeBytes)
 
 bool isPlayerChosen() { return SharedState::instance().PlayerChosen; }
 
-void showDiskInfo(const PlayerControls &panel, const QString &root)
+void showDiskInfo(const PlayerControls &controls, const QString &root)
 {
     SharedState &state = SharedState::instance();
     state.PlayerChosen = true;
@@ -52,9 +52,9 @@ void showDiskInfo(const PlayerControls &panel, const QString &root)
     state.PlayerTotalBytes = space.totalBytes;
     state.PlayerFreeBytes = space.freeBytes;
     const double total = state.PlayerTotalBytes, free = state.PlayerFreeBytes;
-    panel.setText("Labelallspace", QStringLiteral("磁盘总量:") + FormatSize(total));
-    panel.setText("Labelfree", QStringLiteral("播放器实际剩余空间:") + FormatSize(free));
-    panel.setText("Labelused", QStringLiteral("已用空间:") + FormatSize(total - free));
+    controls.setText("Labelallspace", QStringLiteral("磁盘总量:") + FormatSize(total));
+    controls.setText("Labelfree", QStringLiteral("播放器实际剩余空间:") + FormatSize(free));
+    controls.setText("Labelused", QStringLiteral("已用空间:") + FormatSize(total - free));
 
     // A volume that does not answer leaves both names as the blanks they started as.
     QString label(127, QLatin1Char(' ')), fileSystem(127, QLatin1Char(' '));
@@ -63,11 +63,11 @@ void showDiskInfo(const PlayerControls &panel, const QString &root)
         label = volume.label;
         fileSystem = volume.fileSystem;
     }
-    panel.setText("Labelcipan", QStringLiteral("磁盘信息:") + label + QLatin1Char('/') + fileSystem);
+    controls.setText("Labelcipan", QStringLiteral("磁盘信息:") + label + QLatin1Char('/') + fileSystem);
 
-    panel.setText("info", playerDriveText(root) + NineBlanks);
-    panel.setText("Labelpanfu", playerDriveText(root));
-    if (ProgressBar *bar = panel.bar("ProBarU")) {
+    controls.setText("info", playerDriveText(root) + NineBlanks);
+    controls.setText("Labelpanfu", playerDriveText(root));
+    if (ProgressBar *bar = controls.bar("ProBarU")) {
         if (total != 0) {
             bar->setText(QStringLiteral("占用比例:") + percentText((total - free) / total * 100) + QLatin1Char('%'));
             bar->setValue(roundHalfEven((total - free) / total * 100));
@@ -78,42 +78,42 @@ void showDiskInfo(const PlayerControls &panel, const QString &root)
     }
 }
 
-void resetPlayerInfo(const PlayerControls &panel)
+void resetPlayerInfo(const PlayerControls &controls)
 {
-    panel.setText("Labelpanfu", QString::fromUtf16(PlayerNotSetText));
-    panel.setText("info", QString::fromUtf16(PlayerNotSetText) + NineBlanks);
-    ProgressBar *capacity = panel.bar("ProBarU");
+    controls.setText("Labelpanfu", QString::fromUtf16(PlayerNotSetText));
+    controls.setText("info", QString::fromUtf16(PlayerNotSetText) + NineBlanks);
+    ProgressBar *capacity = controls.bar("ProBarU");
     if (capacity)
         capacity->setValue(0);
-    ProgressBar *match = panel.bar("PBarToUp");
+    ProgressBar *match = controls.bar("PBarToUp");
     if (match)
         match->setValue(0);
-    panel.setText("Lbl_SignReady", QStringLiteral("音乐文件与容量匹配(") + percentText(match ? match->Value() / 100 : 0)
+    controls.setText("Lbl_SignReady", QStringLiteral("音乐文件与容量匹配(") + percentText(match ? match->Value() / 100 : 0)
                                        + QStringLiteral("%)"));
     if (capacity)
         capacity->setText(QString::fromUtf16(NoPlayerText));
     for (const char *name : {"Labelallspace", "Labelfree", "Labelused", "Labelcipan"})
-        panel.setText(name, QString());
+        controls.setText(name, QString());
     SharedState::instance().PlayerChosen = false;
     SharedState::instance().PlayerUsedBytes = 0;
-    if (SongListModel *order = panel.list("ListView2")) {
+    if (SongListModel *order = controls.list("ListView2")) {
         order->beginBulkUpdate();
         for (int row = 0; row < order->count(); ++row)
             OrderStatus::set(*order, row, OrderState::NoPlayer);
         order->endBulkUpdate();
     }
-    if (SongListModel *player = panel.list("ListView3"))
+    if (SongListModel *player = controls.list("ListView3"))
         player->clear();
     for (const char *name : {"lblMBinMp3", "lblInfo", "lblInfo2"})
-        panel.setText(name, QString());
+        controls.setText(name, QString());
 }
 
-void showFoundMatch(const PlayerControls &panel, bool fromChooser)
+void showFoundMatch(const PlayerControls &controls, bool fromChooser)
 {
     const SharedState &state = SharedState::instance();
     const double total = state.PlayerTotalBytes, free = state.PlayerFreeBytes;
     const int value = usedPercent(total, free);
-    if (ProgressBar *match = panel.bar("PBarToUp"))
+    if (ProgressBar *match = controls.bar("PBarToUp"))
         match->setValue(value);
     QString ratio;
     if (!fromChooser)
@@ -122,14 +122,14 @@ void showFoundMatch(const PlayerControls &panel, bool fromChooser)
         ratio = percentText((total - free) / total * 100) + QLatin1Char('%');
     else
         ratio = percentText(value);
-    panel.setText("Lbl_SignReady", QStringLiteral("音乐文件与容量匹配(") + ratio + QLatin1Char(')'));
+    controls.setText("Lbl_SignReady", QStringLiteral("音乐文件与容量匹配(") + ratio + QLatin1Char(')'));
 }
 
-void showDescriptor(const PlayerControls &panel, const QString &root)
+void showDescriptor(const PlayerControls &controls, const QString &root)
 {
     const DeviceDescriptorInfo descriptor = GetDeviceDescriptor(root);
-    panel.setText("lblInfo", QStringLiteral("芯片信息:") + descriptor.VendorId);
-    panel.setText("lblInfo2", QStringLiteral("产品型号:") + descriptor.ProductId);
+    controls.setText("lblInfo", QStringLiteral("芯片信息:") + descriptor.VendorId);
+    controls.setText("lblInfo2", QStringLiteral("产品型号:") + descriptor.ProductId);
 }
 
 } // namespace PlayerInfo

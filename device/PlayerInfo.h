@@ -19,8 +19,8 @@ inline constexpr char16_t PlayerNotSetText[] = u"播放器未设置";
 // ProBarU's text while no player disk is chosen.
 inline constexpr char16_t NoPlayerText[] = u"未设置可插拔磁盘";
 
-void showDiskInfo(const PlayerControls &panel, const QString &root);
-void resetPlayerInfo(const PlayerControls &panel);
+void showDiskInfo(const PlayerControls &controls, const QString &root);
+void resetPlayerInfo(const PlayerControls &controls);
 // A player disk is chosen from showDiskInfo until resetPlayerInfo.
 bool isPlayerChosen();
 
@@ -30,8 +30,8 @@ int roundHalfEven(double value);
 int usedPercent(double totalBytes, double freeBytes);
 // The match bar and its label when a player has just been found: at start-up with one disk
 // (label: the bar's value with two decimals and "%") or by the chooser's select button.
-void showFoundMatch(const PlayerControls &panel, bool fromChooser);
+void showFoundMatch(const PlayerControls &controls, bool fromChooser);
 // lblInfo and lblInfo2 from the storage descriptor of the disk at root.
-void showDescriptor(const PlayerControls &panel, const QString &root);
+void showDescriptor(const PlayerControls &controls, const QString &root);
 
 } // namespace PlayerInfo

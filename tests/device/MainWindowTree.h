@@ -42,7 +42,7 @@ struct MainWindowTree
     ~MainWindowTree() { PlayerControls::bindMain(nullptr); }
 
     QString text(const char *name) const { return PlayerControls(const_cast<QWidget *>(&window)).text(name); }
-    PlayerControls panel() { return PlayerControls(&window); }
+    PlayerControls controls() { return PlayerControls(&window); }
 
 private:
     SongListModel *addList(const char *name, QVector<ListColumn> columns)

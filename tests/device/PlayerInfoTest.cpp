@@ -155,7 +155,7 @@ TEST(PlayerInfo, MatchBarWhenAPlayerIsFound)
     for (const auto &c : cases) {
         state.PlayerTotalBytes = c.total;
         state.PlayerFreeBytes = c.free;
-        PlayerInfo::showFoundMatch(tree.panel(), c.chooser);
+        PlayerInfo::showFoundMatch(tree.controls(), c.chooser);
         EXPECT_EQ(tree.match->Value(), c.value);
         EXPECT_EQ(tree.text("Lbl_SignReady").toStdString(), c.label);
     }
