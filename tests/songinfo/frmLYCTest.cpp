@@ -11,6 +11,7 @@
 #include "songinfo/frmLYC.h"
 #include "common/FillDisk.h"
 #include "common/PrivateDisk.h"
+#include "common/Sanitizers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -285,9 +286,5 @@ TEST_F(frmLYCTest, AHugeAnswerIsListedAtOnce)
     EXPECT_EQ(last->data(0, Qt::UserRole).toInt(), 1);
     // Listing row by row took 9 s and more beyond the fetch; in one batch well under a second
     // (a few times that under the sanitizers).
-#if defined(__SANITIZE_ADDRESS__)
-    EXPECT_LT(listMs, 9000) << fetchMs;
-#else
-    EXPECT_LT(listMs, 3000) << fetchMs;
-#endif
+    EXPECT_LT(listMs, UnderSanitizers ? 9000 : 3000) << fetchMs;
 }
