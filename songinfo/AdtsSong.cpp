@@ -1,4 +1,6 @@
 #include "AdtsSong.h"
+#include "Id3v2Frames.h"
+#include "ReadStream.h"
 #include "TagFields.h"
 #include "platform/SafeFile.h"
 #include <QFile>
@@ -8,7 +10,6 @@
 #include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/tfile.h>
-#include <taglib/tfilestream.h>
 
 namespace {
 
@@ -152,7 +153,7 @@ void AdtsSong::read(TagLib::IOStream *stream, long long start, SongInfo *info)
 
 bool AdtsSong::write(const QString &source, SafeFile &out, const TagEdits &edits)
 {
-    TagLib::FileStream in(QFile::encodeName(source).constData(), true);
+    ReadStream in(QFile::encodeName(source));
     if (!in.isOpen())
         return false;
     const long long start = audioStart(&in);
@@ -163,6 +164,7 @@ bool AdtsSong::write(const QString &source, SafeFile &out, const TagEdits &edits
     std::unique_ptr<TagLib::ID3v2::Tag> tag(hadId3v2
         ? new TagLib::ID3v2::Tag(&file, 0, TagLib::ID3v2::FrameFactory::instance())
         : new TagLib::ID3v2::Tag);
+    const TagLib::ID3v2::Version version = Id3v2Frames::saveVersion(tag.get());
     long long end = in.length();
     TagLib::ByteVector tail;
     if (hasId3v1(&in)) {
@@ -171,14 +173,15 @@ bool AdtsSong::write(const QString &source, SafeFile &out, const TagEdits &edits
         if (!hadId3v2) { // the new tag starts with what the old one showed
             SongInfo shown;
             TagFields::read(&old, &shown);
-            TagFields::write(tag.get(), TagFields::allOf(shown), true);
+            TagFields::write(tag.get(), TagFields::allOf(shown), version == TagLib::ID3v2::v3);
         }
         TagFields::write(&old, edits, true);
         tail = old.render();
     }
-    TagFields::write(tag.get(), edits, true);
+    TagFields::write(tag.get(), edits, version == TagLib::ID3v2::v3);
+    Id3v2Frames::keepAll(tag.get());
 
-    const TagLib::ByteVector head = tag->isEmpty() ? TagLib::ByteVector() : tag->render(TagLib::ID3v2::v3);
+    const TagLib::ByteVector head = tag->isEmpty() ? TagLib::ByteVector() : tag->render(version);
     bool ok = out.write(head.data(), head.size());
     in.seek(long(start));
     for (long long left = end - start; ok && left > 0;) {

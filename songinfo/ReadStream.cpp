@@ -13,8 +13,10 @@ ReadStream::ReadStream(const QByteArray &path) : m_path(path)
         ::close(m_fd);
         m_fd = -1;
     }
-    if (m_fd >= 0)
+    if (m_fd >= 0) {
         m_length = long(st.st_size);
+        m_repairs = HeaderRepair::find(this);
+    }
 }
 
 ReadStream::~ReadStream()
@@ -64,6 +66,7 @@ TagLib::ByteVector ReadStream::readBlock(unsigned long length)
             got += long(n);
         }
         out.resize(uint(got));
+        HeaderRepair::overlay(m_repairs, m_position, out.data(), got);
         m_position += got;
         return out;
     }
@@ -80,6 +83,7 @@ TagLib::ByteVector ReadStream::readBlock(unsigned long length)
         got += take;
     }
     out.resize(uint(got));
+    HeaderRepair::overlay(m_repairs, m_position, out.data(), got);
     m_position += got;
     return out;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "HeaderRepair.h"
 #include <QByteArray>
 #include <taglib/tiostream.h>
 
@@ -24,6 +25,9 @@ public:
     long length() override { return m_length; }
     void truncate(long) override {}
 
+    // What the file's headers needed to be read right; a copy of the file needs the same.
+    const QList<HeaderRepair::Patch> &repairs() const { return m_repairs; }
+
 private:
     static constexpr long BlockSize = 16384;
     static constexpr int Blocks = 4;
@@ -40,4 +44,5 @@ private:
         QByteArray bytes;
     } m_cache[Blocks];
     int m_next = 0; // the slot the next new block takes
+    QList<HeaderRepair::Patch> m_repairs;
 };

@@ -1,5 +1,6 @@
 #include "SongFile.h"
 #include "AiffSong.h"
+#include "Id3v2Frames.h"
 #include "TagFields.h"
 #include "WavSong.h"
 #include <taglib/aifffile.h>
@@ -258,7 +259,6 @@ bool SongFile::save(File *file, const TagEdits &edits)
     if (auto *wav = dynamic_cast<WavSong *>(file))
         wav->foldInfoLists();
     Tag *main = nullptr;
-    bool id3v23 = true;
     if (auto *f = dynamic_cast<MPEG::File *>(file))
         main = f->ID3v2Tag(true);
     else if (auto *f = dynamic_cast<RIFF::WAV::File *>(file))
@@ -266,11 +266,15 @@ bool SongFile::save(File *file, const TagEdits &edits)
     else if (auto *f = dynamic_cast<RIFF::AIFF::File *>(file))
         main = f->tag();
     else if (auto *f = dynamic_cast<FLAC::File *>(file))
-        main = f->xiphComment(true), id3v23 = false;
+        main = f->xiphComment(true);
     else if (auto *f = dynamic_cast<APE::File *>(file))
         main = f->APETag(true);
     else
         main = file->tag();
+    // FLAC keeps an old ID3v2 tag as 2.4, TagLib's only form there.
+    auto *id3v2 = dynamic_cast<ID3v2::Tag *>(main);
+    const ID3v2::Version version = id3v2 ? Id3v2Frames::saveVersion(id3v2) : ID3v2::v4;
+    const bool id3v23 = version == ID3v2::v3;
     QList<Tag *> all = tags(file);
     if (main && !all.contains(main)) {
         // A new main tag starts with what the file showed, so the fields not edited stay.
@@ -284,13 +288,15 @@ bool SongFile::save(File *file, const TagEdits &edits)
     for (Tag *tag : all)
         TagFields::write(tag, edits, id3v23);
 
+    if (id3v2)
+        Id3v2Frames::keepAll(id3v2);
     if (auto *f = dynamic_cast<MPEG::File *>(file))
-        return f->save(MPEG::File::AllTags, File::StripNone, ID3v2::v3, File::DoNotDuplicate);
+        return f->save(MPEG::File::AllTags, File::StripNone, version, File::DoNotDuplicate);
     if (auto *f = dynamic_cast<RIFF::WAV::File *>(file))
-        return f->save(RIFF::WAV::File::AllTags, File::StripNone, ID3v2::v3);
+        return f->save(RIFF::WAV::File::AllTags, File::StripNone, version);
     if (auto *f = dynamic_cast<AiffSong *>(file)) {
         f->dropEditedNative(edits);
-        return f->save(ID3v2::v3);
+        return f->save(version);
     }
     return file->save();
 }

@@ -155,8 +155,9 @@ void writeId3v2(TagLib::ID3v2::Tag *tag, const TagEdits &e, bool id3v23)
     if (e.track) setId3v2Text(tag, "TRCK", *e.track);
     if (e.comment) setId3v2Comment(tag, *e.comment);
     if (e.year) {
-        // TagLib cuts a TDRC date to four digits when it writes 2.3; TYER keeps the text.
-        for (const char *id : {"TDRC", "TYER", "TDAT", "TIME"})
+        // TagLib cuts a TDRC date to four digits when it writes 2.3; TYER keeps the text. The
+        // times the year is read from when TDRC is missing would bring the old year back.
+        for (const char *id : {"TDRC", "TYER", "TDAT", "TIME", "TDRL", "TDOR", "TORY"})
             tag->removeFrames(id);
         setId3v2Text(tag, id3v23 ? "TYER" : "TDRC", *e.year);
     }
@@ -232,7 +233,10 @@ bool TagFields::read(const TagLib::Tag *tag, SongInfo *info)
     if (auto *id3v2 = dynamic_cast<const TagLib::ID3v2::Tag *>(tag)) {
         const TagLib::ID3v2::CommentsFrame *comment = userCommentFrame(id3v2);
         info->comment = comment ? q(comment->toString()) : QString();
-        info->year = frameText(id3v2, "TDRC");
+        // Some taggers give only a release or original release time.
+        for (const char *id : {"TDRC", "TDRL", "TDOR", "TORY"})
+            if (info->year.isEmpty())
+                info->year = frameText(id3v2, id);
         info->track = frameText(id3v2, "TRCK");
         if (info->comment.isEmpty())
             info->comment = userComment(id3v2);

@@ -1,5 +1,7 @@
 #include "TagLibrary.h"
 #include "AdtsSong.h"
+#include "Id3v2Frames.h"
+#include "Lyrics3Block.h"
 #include "ReadStream.h"
 #include "SongFile.h"
 #include "TagText.h"
@@ -179,6 +181,33 @@ TagSaveError refusal(const QByteArray &name)
     return TagSaveError::None;
 }
 
+// The copy gets the header repairs the song was read with, so TagLib saves what was shown.
+bool repairCopy(SafeFile &out, const QList<HeaderRepair::Patch> &repairs)
+{
+    if (HeaderRepair::apply(out.fd(), repairs))
+        return true;
+    out.fail(errno);
+    return false;
+}
+
+// The temporary file is open for writing only; the block is read through a descriptor of its own.
+bool updateLyrics3(SafeFile &out, const TagEdits &edits)
+{
+    const int fd = ::open(QFile::encodeName(out.temporaryPath()).constData(), O_RDWR | O_CLOEXEC);
+    const bool ok = fd >= 0 && Lyrics3Block::update(fd, edits);
+    if (!ok)
+        out.fail(errno);
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
+}
+
+bool framesKept(const QByteArray &name, const SafeFile &out, const TagEdits &edits)
+{
+    ReadStream original(name), saved(QFile::encodeName(out.temporaryPath()));
+    return Id3v2Frames::keptIn(&original, &saved, edits);
+}
+
 } // namespace
 
 bool TagLibrary::writeTags(const QString &path, const TagEdits &edits, TagSaveError *error)
@@ -203,14 +232,16 @@ bool TagLibrary::writeTags(const QString &path, const TagEdits &edits, TagSaveEr
     if (out.open()) {
         if (adts) {
             written = AdtsSong::write(path, out, edits);
-        } else if (copyInto(name, out) && reserveRoom(out, st.st_size)) {
+        } else if (copyInto(name, out) && reserveRoom(out, st.st_size) && repairCopy(out, probe.repairs())) {
             TagLib::FileStream stream(QFile::encodeName(out.temporaryPath()).constData(), false);
             const std::unique_ptr<TagLib::File> file = stream.isOpen() ? SongFile::open(&stream, kind) : nullptr;
             written = file && !file->readOnly() && SongFile::save(file.get(), edits);
         }
+        written = written && updateLyrics3(out, edits);
     }
-    // The saved song must still be the same song: same stream, still readable.
-    const bool checked = written && sameSong(before, readInfo(out.temporaryPath()));
+    // The saved song must still be the same song: same stream, still readable, and no frame of
+    // its old tag lost that the user did not change.
+    const bool checked = written && sameSong(before, readInfo(out.temporaryPath())) && framesKept(name, out, edits);
     // Several names share the file: replacing it would leave the others with the old one.
     if (checked && (linked ? out.commitInPlace() : out.commit()))
         return result = TagSaveError::None, true;
