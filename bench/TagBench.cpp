@@ -1,8 +1,9 @@
 // The tag pass per kind: title, artist, album, year, bit rate, sample rate and duration of
 // copies of one song of each kind, read through the tag library and through that kind's bare
-// reader: TagLib's FileRef for seven kinds, and for raw ADTS .aac (which TagLib cannot open) a
-// bare libavformat open followed by a walk over every frame. The two sides alternate run by
-// run; each figure is the median of the runs. Two sets: 250 copies of the one-second fixtures,
+// reader: TagLib's FileRef for seven kinds, and for raw ADTS .aac (which TagLib cannot open)
+// TagLib's ID3v2 read followed by a plain walk over every frame header, whose results must be
+// the library's. The two sides alternate run by run; each figure is the median of the runs,
+// with the fastest and slowest run beside it. Two sets: 250 copies of the one-second fixtures,
 // and 40 copies of three-minute songs that ffmpeg makes with the same tags (APE: the fixture).
 // Usage: TagBench [fixture folder] [runs] [kinds]   (default: the source tree's tests/fixtures,
 // 7, every kind; kinds as "mp3,aac")
@@ -16,12 +17,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <fcntl.h>
 #include <taglib/fileref.h>
+#include <taglib/id3v2frame.h>
+#include <taglib/id3v2header.h>
+#include <taglib/id3v2tag.h>
 #include <taglib/tag.h>
+#include <taglib/tfilestream.h>
+#include <unistd.h>
 #include <vector>
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 namespace {
 
@@ -47,30 +51,63 @@ long long viaFileRef(const QString &path)
     return sum;
 }
 
-// What a bare reader of raw ADTS does: libavformat opens it (reading its ID3v2 tag) and its
-// packets, one per frame header, are walked to the end for the length.
-long long viaLibavformat(const QString &path)
+// TagLib's tag readers need a File; this one only lends them the stream.
+class StreamFile : public TagLib::File
 {
-    AVFormatContext *format = nullptr;
-    if (avformat_open_input(&format, QFile::encodeName(path).constData(), av_find_input_format("aac"), nullptr) != 0)
+public:
+    explicit StreamFile(TagLib::IOStream *stream) : TagLib::File(stream) {}
+    TagLib::Tag *tag() const override { return nullptr; }
+    TagLib::AudioProperties *audioProperties() const override { return nullptr; }
+    bool save() override { return false; }
+};
+
+// What a bare reader of raw ADTS does: TagLib reads the ID3v2 tag at the start, and a plain walk
+// over the frame headers from there to the end gives the sample rate, the length and the bit
+// rate. The sum is built as viaLibrary builds it, so the two must agree.
+long long viaHeaderWalk(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    TagLib::FileStream stream(name.constData(), true);
+    if (!stream.isOpen())
         return 0;
-    long long sum = 0;
-    for (const char *key : {"title", "artist", "album", "date"})
-        if (const AVDictionaryEntry *e = av_dict_get(format->metadata, key, nullptr, 0))
-            sum += long(strlen(e->value));
-    AVPacket *packet = av_packet_alloc();
-    long long duration = 0, bytes = 0;
-    while (av_read_frame(format, packet) >= 0) {
-        duration += packet->duration;
-        bytes += packet->size;
-        av_packet_unref(packet);
+    long long sum = 0, start = 0;
+    const TagLib::ByteVector head = stream.readBlock(10);
+    if (head.startsWith("ID3")) {
+        StreamFile file(&stream);
+        const TagLib::ID3v2::Tag tag(&file, 0);
+        start = tag.header()->completeTagSize();
+        const TagLib::ID3v2::FrameList &date = tag.frameListMap()["TDRC"];
+        sum += tag.title().size() + tag.artist().size() + tag.album().size()
+               + (date.isEmpty() ? 0 : date.front()->toString().size());
     }
-    av_packet_free(&packet);
-    if (format->nb_streams > 0) {
-        const AVCodecParameters *p = format->streams[0]->codecpar;
-        sum += p->sample_rate + duration + bytes;
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    static const int rates[16] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
+    std::vector<unsigned char> block(1 << 16);
+    long long samples = 0, bytes = 0, at = start, blockStart = start, blockEnd = start;
+    int rate = 0;
+    for (;;) {
+        if (at + 7 > blockEnd) {
+            const ssize_t n = ::pread(fd, block.data(), block.size(), at);
+            if (n < 7)
+                break;
+            blockStart = at, blockEnd = at + n;
+        }
+        const unsigned char *h = block.data() + (at - blockStart);
+        if (h[0] != 0xFF || (h[1] & 0xF6) != 0xF0)
+            break;
+        const int length = ((h[3] & 0x03) << 11) | (h[4] << 3) | (h[5] >> 5);
+        if (length < 7)
+            break;
+        rate = rate ? rate : rates[(h[2] >> 2) & 0x0F];
+        samples += 1024 * ((h[6] & 0x03) + 1);
+        bytes += length;
+        at += length;
     }
-    avformat_close_input(&format);
+    ::close(fd);
+    if (rate > 0 && samples > 0)
+        sum += rate + bytes * 8 * rate / samples / 1000 + samples * 1000 / rate;
     return sum;
 }
 
@@ -122,7 +159,6 @@ int main(int argc, char **argv)
     const QString source = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                     : QStringLiteral(QM_SOURCE_DIR) + QLatin1String("/tests/fixtures");
     const int runs = qMax(5, argc > 2 ? atoi(argv[2]) : 7);
-    av_log_set_level(AV_LOG_ERROR);
     const QStringList kinds = argc > 3 ? QString::fromLatin1(argv[3]).split(QLatin1Char(','))
                                        : QStringList{"mp3", "wma", "wav", "ape", "aac", "ogg", "flac", "aiff"};
     QTemporaryDir dir;
@@ -155,7 +191,7 @@ int main(int argc, char **argv)
         }
         QFile::remove(original);
         const bool adts = kind == QLatin1String("aac");
-        const std::function<long long(const QString &)> bare = adts ? viaLibavformat : viaFileRef;
+        const std::function<long long(const QString &)> bare = adts ? viaHeaderWalk : viaFileRef;
         long long a = 0, b = 0;
         timeOnce(files, viaLibrary, &a); // warm the page cache and both code paths
         timeOnce(files, bare, &b);
@@ -173,12 +209,16 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s: one side read nothing\n", qPrintable(kind));
             return 1;
         }
+        if (adts && a != b) {
+            std::fprintf(stderr, "%s: the library and the header walk disagree (%lld, %lld)\n", qPrintable(kind), a, b);
+            return 1;
+        }
         const double ratio = median(library) / median(yardstick);
         worst = qMax(worst, ratio);
         const auto range = [](const std::vector<double> &v) {
             return QStringLiteral("%1-%2").arg(*std::min_element(v.begin(), v.end()), 0, 'f', 1).arg(*std::max_element(v.begin(), v.end()), 0, 'f', 1);
         };
-        std::printf("%-5s %-14s %12.1f %12.1f %7.2f %14s %14s\n", qPrintable(kind), adts ? "libavformat" : "FileRef",
+        std::printf("%-5s %-14s %12.1f %12.1f %7.2f %14s %14s\n", qPrintable(kind), adts ? "ID3v2+walk" : "FileRef",
                     median(library), median(yardstick), ratio, qPrintable(range(library)), qPrintable(range(yardstick)));
         for (const QString &path : files)
             QFile::remove(path);

@@ -4,6 +4,7 @@
 #include "TagFields.h"
 #include "platform/SafeFile.h"
 #include <QFile>
+#include <cstring>
 #include <memory>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2framefactory.h>
@@ -35,12 +36,12 @@ long id3v2Size(TagLib::IOStream *stream)
     return long(header.completeTagSize());
 }
 
-bool hasId3v1(TagLib::IOStream *stream)
+// Read past the cache: the end of the file is read by the frame walk anyway.
+bool hasId3v1(ReadStream *stream)
 {
-    if (stream->length() < Id3v1Size)
-        return false;
-    stream->seek(-Id3v1Size, TagLib::IOStream::End);
-    return stream->readBlock(3) == "TAG";
+    char mark[3];
+    return stream->length() >= Id3v1Size && stream->readAt(stream->length() - Id3v1Size, mark, 3) == 3
+           && std::memcmp(mark, "TAG", 3) == 0;
 }
 
 bool isAdtsHeader(const uchar *h)
@@ -64,24 +65,23 @@ int adtsFrameLength(const uchar *h)
 // The frames between begin and end, header by header: ADTS keeps no length, and the bit rate
 // of the first frames says little about the rest (a quiet start is a fraction of the rate).
 // A damaged stretch is skipped up to the next two frames that follow each other.
-void walkFrames(TagLib::IOStream *stream, long long begin, long long end, SongInfo *info)
+void walkFrames(ReadStream *stream, long long begin, long long end, SongInfo *info)
 {
     static const int rates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
     constexpr long Block = 1 << 16, Resync = 1 << 16;
-    TagLib::ByteVector buffer;
-    long long bufferStart = begin;
+    QByteArray buffer(Block, Qt::Uninitialized);
+    long long bufferStart = begin, bufferEnd = begin;
     // The bytes at 'at' with at least 'need' of them in the buffer, or null past the end.
     const auto bytesAt = [&](long long at, long need) -> const uchar * {
         if (at + need > end)
             return nullptr;
-        if (at < bufferStart || at + need > bufferStart + long(buffer.size())) {
-            stream->seek(long(at));
-            buffer = stream->readBlock(ulong(qMin<long long>(Block, end - at)));
+        if (at < bufferStart || at + need > bufferEnd) {
             bufferStart = at;
-            if (long(buffer.size()) < need)
+            bufferEnd = at + stream->readAt(at, buffer.data(), long(qMin<long long>(Block, end - at)));
+            if (bufferEnd - at < need)
                 return nullptr;
         }
-        return reinterpret_cast<const uchar *>(buffer.data()) + (at - bufferStart);
+        return reinterpret_cast<const uchar *>(buffer.constData()) + (at - bufferStart);
     };
     const auto frameAt = [&](long long at) {
         const uchar *h = bytesAt(at, 7);
@@ -136,7 +136,7 @@ long long AdtsSong::audioStart(TagLib::IOStream *stream)
     return isAdtsHeader(block.mid(skip, 7)) ? offset + long(skip) : -1;
 }
 
-void AdtsSong::read(TagLib::IOStream *stream, long long start, SongInfo *info)
+void AdtsSong::read(ReadStream *stream, long long start, SongInfo *info)
 {
     PlainFile file(stream);
     if (start > 0 && id3v2Size(stream) > 0) {

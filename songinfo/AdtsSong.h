@@ -4,6 +4,7 @@
 #include <QString>
 
 class SafeFile;
+class ReadStream;
 namespace TagLib { class IOStream; }
 
 // A raw ADTS AAC file, which TagLib cannot open: its tag is an ID3v2 tag at the file start (or
@@ -14,7 +15,7 @@ public:
     // Where the first ADTS frame starts, after any ID3v2 tag; -1 when the stream holds no ADTS.
     static long long audioStart(TagLib::IOStream *stream);
     // start: what audioStart gave.
-    static void read(TagLib::IOStream *stream, long long start, SongInfo *info);
+    static void read(ReadStream *stream, long long start, SongInfo *info);
     // Writes source with the edits applied into out: an ID3v2.3 tag in front of the frames.
     static bool write(const QString &source, SafeFile &out, const TagEdits &edits);
 };

@@ -35,18 +35,30 @@ const char *ReadStream::block(long index, long *size)
     Cached &c = m_cache[m_next];
     m_next = (m_next + 1) % Blocks;
     c.bytes.resize(BlockSize);
+    c.index = index;
+    c.size = *size = readFile(index * BlockSize, c.bytes.data(), BlockSize);
+    return c.bytes.constData();
+}
+
+long ReadStream::readFile(long long offset, char *into, long size)
+{
     long got = 0;
-    while (got < BlockSize) {
-        const ssize_t n = ::pread(m_fd, c.bytes.data() + got, size_t(BlockSize - got), off_t(index * BlockSize + got));
+    while (got < size) {
+        const ssize_t n = ::pread(m_fd, into + got, size_t(size - got), off_t(offset + got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         got += long(n);
     }
-    c.index = index;
-    c.size = *size = got;
-    return c.bytes.constData();
+    return got;
+}
+
+long ReadStream::readAt(long long offset, char *into, long size)
+{
+    const long got = m_fd >= 0 ? readFile(offset, into, size) : 0;
+    HeaderRepair::overlay(m_repairs, offset, into, got);
+    return got;
 }
 
 TagLib::ByteVector ReadStream::readBlock(unsigned long length)
@@ -56,17 +68,8 @@ TagLib::ByteVector ReadStream::readBlock(unsigned long length)
     const long wanted = long(qMin<unsigned long>(length, ulong(m_length - m_position)));
     TagLib::ByteVector out(uint(wanted), '\0');
     if (wanted > BlockSize * 2) { // a long read would only push the tags out of the cache
-        long got = 0;
-        while (got < wanted) {
-            const ssize_t n = ::pread(m_fd, out.data() + got, size_t(wanted - got), off_t(m_position + got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += long(n);
-        }
+        const long got = readAt(m_position, out.data(), wanted);
         out.resize(uint(got));
-        HeaderRepair::overlay(m_repairs, m_position, out.data(), got);
         m_position += got;
         return out;
     }

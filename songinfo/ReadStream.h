@@ -25,6 +25,10 @@ public:
     long length() override { return m_length; }
     void truncate(long) override {}
 
+    // Reads up to size bytes at offset into a buffer of the caller's, past the cache: for long
+    // walks, which would only push the tags out of it. The count read.
+    long readAt(long long offset, char *into, long size);
+
     // What the file's headers needed to be read right; a copy of the file needs the same.
     const QList<HeaderRepair::Patch> &repairs() const { return m_repairs; }
 
@@ -32,6 +36,7 @@ private:
     static constexpr long BlockSize = 16384;
     static constexpr int Blocks = 4;
     const char *block(long index, long *size);
+    long readFile(long long offset, char *into, long size);
 
     QByteArray m_path;
     int m_fd = -1;
