@@ -44,7 +44,8 @@ QByteArrayView trimmed(QByteArrayView v)
     return v;
 }
 
-// The whole file; empty for a missing file, none for one that is there but cannot be read.
+// The whole file; empty for a missing file, none for one that is there but cannot be read or
+// is larger than any settings file (a damaged one: every read would parse all of it).
 std::optional<QByteArray> readBytes(const QString &file)
 {
     const QByteArray path = QFile::encodeName(file);
@@ -54,8 +55,9 @@ std::optional<QByteArray> readBytes(const QString &file)
         return errno == ENOENT ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
     struct stat st {};
     std::optional<QByteArray> out;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= IniFile::MaxFileBytes) {
         QByteArray bytes;
+        bytes.reserve(qsizetype(st.st_size));
         char buffer[16384];
         for (;;) {
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -68,6 +70,8 @@ std::optional<QByteArray> readBytes(const QString &file)
                 break;
             }
             bytes.append(buffer, n);
+            if (bytes.size() > IniFile::MaxFileBytes)
+                break; // grew while read
         }
     }
     ::close(fd);

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QtGlobal>
 
 // A private-profile (INI) file, read as the Windows profile reader reads it: lines end at CR LF,
 // CR or LF; keys before the first section line belong to the section named ""; section and key
@@ -10,6 +11,9 @@
 class IniFile
 {
 public:
+    // Far above any real settings file; a larger file counts as unreadable.
+    static constexpr qint64 MaxFileBytes = 1 << 20;
+
     // The value as stored, or the empty text for an absent or unreadable file, section or key.
     // Value bytes that are not valid UTF-8 are read as GB18030.
     static QString readValue(const QString &file, const QString &section, const QString &key);

@@ -1,4 +1,5 @@
 #include "library/FileCopy.h"
+#include "platform/DurableStep.h"
 #include "platform/SafeFile.h"
 
 #include <QByteArray>
@@ -232,25 +233,46 @@ QVector<FileCopy::Result> FileCopy::finishTogether(const QVector<FileCopy *> &co
         return results;
     }
     const Fd disk(anyFile);
+    const bool eachFile = DurableStep::of(disk.get()) == DurableStep::SyncEachFile;
     // Reports a write-back error of any file on the disk since the first one was made.
-    const int synced = ::syncfs(disk.get()) == 0 ? 0 : errno;
-    bool renamed = false;
+    const int synced = eachFile || ::syncfs(disk.get()) == 0 ? 0 : errno;
+    std::vector<std::unique_ptr<SafeFile>> renamed(size_t(copies.size()));
     for (int i = 0; i < copies.size(); ++i) {
-        const std::unique_ptr<SafeFile> file = std::move(copies[i]->m_file);
+        std::unique_ptr<SafeFile> file = std::move(copies[i]->m_file);
         if (!file)
             continue;
         if (synced != 0)
             file->fail(synced);
-        if (!file->commitFlushedElsewhere())
+        // Where a syncfs stops short of the device, each file is flushed itself.
+        if ((eachFile && !file->flush()) || !file->commitFlushedElsewhere())
             results[i] = failure(file->error(), false);
         else
-            renamed = true;
+            renamed[size_t(i)] = std::move(file);
     }
-    if (renamed && ::syncfs(disk.get()) != 0) {
-        const int err = errno;
-        for (Result &r : results)
-            if (r.ok)
-                r = failure(err, false);
+    if (!eachFile) {
+        if (std::any_of(renamed.begin(), renamed.end(), [](const auto &f) { return bool(f); })
+            && ::syncfs(disk.get()) != 0) {
+            const int err = errno;
+            for (Result &r : results)
+                if (r.ok)
+                    r = failure(err, false);
+        }
+        return results;
+    }
+    // Each folder's renames made durable once.
+    for (size_t i = 0; i < renamed.size(); ++i) {
+        if (!renamed[i])
+            continue;
+        const bool ok = renamed[i]->syncFolder();
+        for (size_t j = i; j < renamed.size(); ++j) {
+            if (!renamed[j] || (j != i && !renamed[j]->sameFolder(*renamed[i])))
+                continue;
+            if (!ok)
+                results[int(j)] = failure(renamed[i]->error(), false);
+            if (j != i)
+                renamed[j].reset();
+        }
+        renamed[i].reset();
     }
     return results;
 }

@@ -48,7 +48,8 @@ public:
 
     // finish() for many written copies on one file system at once: one syncfs makes all their
     // data durable, the renames follow, and one more makes the renames durable. Far fewer disk
-    // flushes than one finish() each; a result for each copy, in order.
+    // flushes than one finish() each; a result for each copy, in order. Where a syncfs does not
+    // reach the device (fuse), each file is flushed itself and each folder once after the renames.
     static QVector<Result> finishTogether(const QVector<FileCopy *> &copies);
     // Both steps in one call.
     static Result copy(const QString &from, const QString &to, const Progress &progress = {});

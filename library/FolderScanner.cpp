@@ -1,6 +1,7 @@
 #include "library/FolderScanner.h"
 #include "core/Helpers.h"
 #include "core/ListColumns.h"
+#include "platform/LegacyText.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -21,6 +22,21 @@ bool nameLess(const QString &a, const QString &b)
 {
     const int c = a.compare(b, Qt::CaseInsensitive);
     return c != 0 ? c < 0 : a < b;
+}
+
+// Whether a name survives the program's texts: a name that is not valid UTF-8 does not.
+bool holdsAsText(QByteArrayView raw, const QString &decoded)
+{
+    return QFile::encodeName(decoded) == raw;
+}
+
+// A path the program cannot reach, each part read as a Chinese Windows names it.
+QString shownPath(const QByteArray &raw)
+{
+    QStringList parts;
+    for (const QByteArray &part : raw.split('/'))
+        parts << LegacyText::decode(part);
+    return parts.join(QLatin1Char('/'));
 }
 } // namespace
 
@@ -91,17 +107,20 @@ void FolderScanner::finish()
     m_seen.clear();
 }
 
-QStringList FolderScanner::walkOne(const QString &base, bool wantFolders)
+QList<QByteArray> FolderScanner::walkOne(const QByteArray &base, bool wantFolders)
 {
-    QStringList folders;
-    const QByteArray encoded = QFile::encodeName(base);
-    const int dirFd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QList<QByteArray> folders;
+    const int dirFd = ::open(base.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR *dir = dirFd >= 0 ? ::fdopendir(dirFd) : nullptr;
     if (!dir) {
         if (dirFd >= 0)
             ::close(dirFd);
         return folders; // unreadable or gone: no entries
     }
+    // Folders are walked by their bytes, so the songs below one whose name is not UTF-8 are
+    // counted among those the list cannot hold.
+    const QString baseText = QFile::decodeName(base);
+    const bool baseHolds = holdsAsText(base, baseText);
     struct Found
     {
         QString name;
@@ -109,6 +128,7 @@ QStringList FolderScanner::walkOne(const QString &base, bool wantFolders)
         quint64 patterns; // bit i: matches pattern i
     };
     QVector<Found> files;
+    QVector<std::pair<QString, QByteArray>> subfolders;
     while (const dirent *e = ::readdir(dir)) {
         const char *raw = e->d_name;
         if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
@@ -124,10 +144,15 @@ QStringList FolderScanner::walkOne(const QString &base, bool wantFolders)
         if (::fstatat(dirFd, raw, &st, 0) != 0)
             continue; // vanished or a broken link
         if (S_ISREG(st.st_mode)) {
-            if (wanted)
+            if (!wanted)
+                continue;
+            // A row whose path cannot be opened again would lead nowhere: left out and named.
+            if (baseHolds && holdsAsText(raw, name))
                 files.append({name, FileStamp::of(st), wanted});
+            else
+                m_unreachable << shownPath(base + raw);
         } else if (S_ISDIR(st.st_mode) && wantFolders && raw[0] != '.') {
-            folders.append(name);
+            subfolders.append({name, QByteArray(raw)});
         }
     }
     ::closedir(dir);
@@ -135,7 +160,7 @@ QStringList FolderScanner::walkOne(const QString &base, bool wantFolders)
     std::sort(files.begin(), files.end(), [](const Found &a, const Found &b) { return nameLess(a.name, b.name); });
     QVector<Row> rows;
     for (const Found &f : files) {
-        const Row row = walkRow(base, f.name, f.stamp.size);
+        const Row row = walkRow(baseText, f.name, f.stamp.size);
         m_stamps.insert(row[ListColumns::LDirTemp], f.stamp);
         for (int i = 0; i < m_patterns.size(); ++i)
             if (f.patterns & (quint64(1) << i))
@@ -143,42 +168,45 @@ QStringList FolderScanner::walkOne(const QString &base, bool wantFolders)
     }
     if (!rows.isEmpty())
         m_addRows(std::move(rows));
-    std::sort(folders.begin(), folders.end(), nameLess);
+    std::sort(subfolders.begin(), subfolders.end(),
+              [](const auto &a, const auto &b) { return nameLess(a.first, b.first); });
+    for (auto &sub : subfolders)
+        folders.append(std::move(sub.second));
     return folders;
 }
 
-void FolderScanner::walkTree(const QString &base)
+void FolderScanner::walkTree(const QByteArray &base)
 {
     struct stat st;
-    if (::stat(QFile::encodeName(base).constData(), &st) == 0) {
+    if (::stat(base.constData(), &st) == 0) {
         const std::pair<quint64, quint64> id{quint64(st.st_dev), quint64(st.st_ino)};
         if (m_seen.contains(id))
             return;
         m_seen.insert(id);
     }
-    const QStringList folders = walkOne(base, true);
+    const QList<QByteArray> folders = walkOne(base, true);
     if (m_letEventsRun)
         m_letEventsRun();
     if (m_stopWhen && m_stopWhen())
         m_stopped = true;
-    for (const QString &sub : folders) {
+    for (const QByteArray &sub : folders) {
         if (m_stopped)
             return;
-        walkTree(base + sub + QLatin1Char('/'));
+        walkTree(base + sub + '/');
     }
 }
 
 void FolderScanner::ScanFolderTree(const QString &folder, const QStringList &patterns)
 {
     begin(patterns);
-    walkTree(baseOf(folder));
+    walkTree(QFile::encodeName(baseOf(folder)));
     finish();
 }
 
 void FolderScanner::ScanFolder(const QString &folder, const QStringList &patterns)
 {
     begin(patterns);
-    walkOne(baseOf(folder), false);
+    walkOne(QFile::encodeName(baseOf(folder)), false);
     if (m_letEventsRun)
         m_letEventsRun();
     finish();

@@ -2,6 +2,7 @@
 #include "core/SongRow.h"
 #include "library/FileStamp.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -41,6 +42,9 @@ public:
     // The stamps of the files the walks found, by full path, for the fill that follows: it
     // need not ask the file system again. Emptied by the call.
     QHash<QString, FileStamp> takeStamps() { return std::exchange(m_stamps, {}); }
+    // The files of the patterns that no row can lead to, their path not being valid UTF-8 (a
+    // name copied from a Windows disk): as a Chinese Windows names them. Emptied by the call.
+    QStringList takeUnreachable() { return std::exchange(m_unreachable, {}); }
 
     // The size text a row shows until the song information fill replaces it.
     static QString walkSizeText(qint64 bytes);
@@ -62,8 +66,8 @@ private:
     void begin(const QStringList &patterns);
     void finish();
     // Adds the folder's matching files; returns its subfolders (when wanted) in name order.
-    QStringList walkOne(const QString &base, bool wantFolders);
-    void walkTree(const QString &base);
+    QList<QByteArray> walkOne(const QByteArray &base, bool wantFolders);
+    void walkTree(const QByteArray &base);
 
     AddRows m_addRows;
     std::function<void()> m_letEventsRun;
@@ -72,5 +76,6 @@ private:
     QVector<Pattern> m_patterns;
     QVector<QVector<Row>> m_later; // rows of the second and later patterns, held to the walk's end
     QHash<QString, FileStamp> m_stamps;
+    QStringList m_unreachable;
     QSet<std::pair<quint64, quint64>> m_seen; // device and inode of the folders of this walk
 };

@@ -199,10 +199,25 @@ bool SafeFile::commit()
         return false;
     }
     m_committed = true;
-    // Makes the rename itself durable; the data already is.
-    if (m_syncFolder)
-        ::fsync(m_folderFd);
+    // Makes the rename itself durable; the data already is. A rename that may not survive a
+    // power cut is no commit, though the new file already stands under the name.
+    return !m_syncFolder || syncFolder();
+}
+
+bool SafeFile::syncFolder()
+{
+    if (m_folderFd < 0 || ::fsync(m_folderFd) != 0) {
+        setError(m_folderFd < 0 ? EBADF : errno);
+        return false;
+    }
     return true;
+}
+
+bool SafeFile::sameFolder(const SafeFile &other) const
+{
+    struct stat a {}, b {};
+    return ::fstat(m_folderFd, &a) == 0 && ::fstat(other.m_folderFd, &b) == 0 && a.st_dev == b.st_dev
+           && a.st_ino == b.st_ino;
 }
 
 bool SafeFile::commitFlushedElsewhere()

@@ -35,11 +35,15 @@ public:
     // Flushes the data to the disk. May run on another thread than the rest.
     bool flush();
     // Flushes (unless done), closes and renames the temporary file over the target, and makes
-    // the rename durable. False with error() set when any step failed; the old file is intact.
+    // the rename durable. False with error() set when any step failed; the old file is intact
+    // unless only the last step failed (the new file is in place but may not survive a power cut).
     bool commit();
     // commit() for a caller that made the data durable itself (one syncfs for many files) and
     // makes the renames durable afterwards in one step: neither the file nor the folder is flushed.
     bool commitFlushedElsewhere();
+    // Makes the renames in this file's folder durable (after commitFlushedElsewhere).
+    bool syncFolder();
+    bool sameFolder(const SafeFile &other) const;
     // Like commit(), but copies the temporary file's bytes into the target itself and then
     // removes the temporary file, so a file with several names (hard links) stays one file.
     // The space is reserved first, so a full disk fails before the old bytes change.

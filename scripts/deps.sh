@@ -10,6 +10,7 @@ PACKAGES=(
   libudev-dev libblkid-dev
   libgtest-dev googletest
   dbus dbus-x11 udisks2 udev e2fsprogs util-linux mount
+  exfat-fuse exfatprogs
   ffmpeg libjmac-java default-jre-headless
   xvfb xauth x11-utils imagemagick
   clang-14 libclang-rt-14-dev llvm-14

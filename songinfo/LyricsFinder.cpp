@@ -26,8 +26,8 @@ QString LyricsFinder::addressFor(const QString &link, const QString &fileName)
 
 void LyricsFinder::search(const QString &titleBox, const QString &artistBox)
 {
-    // The server's answer is awaited with window events running.
-    OperationGuard::Hold hold;
+    // The server's answer is awaited with window events running; quitting abandons it.
+    OperationGuard::Hold hold([this] { m_library.abandon(); });
     m_view.setSearchEnabled(false);
     m_view.clearRows();
     const QString artist = artistBox.trimmed();

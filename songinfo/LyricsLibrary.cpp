@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <utility>
 
 LyricsLibrary::LyricsLibrary() = default;
 LyricsLibrary::~LyricsLibrary() = default;
@@ -15,12 +16,25 @@ void LyricsLibrary::DllEnterPoint(int start)
 {
     m_entries.clear();
     m_error.clear();
+    m_stopAfterWait = false;
     if (start == 1) {
         if (!m_network)
             m_network = std::make_unique<QNetworkAccessManager>();
+    } else if (m_waiting) {
+        // The waiting search still holds its reply, which the network owns.
+        abandon();
+        m_stopAfterWait = true;
     } else {
         m_network.reset();
     }
+}
+
+void LyricsLibrary::abandon()
+{
+    if (!m_waiting)
+        return;
+    m_abandoned = true;
+    m_waiting->abort(); // closes the connection; the reply finishes at once
 }
 
 bool LyricsLibrary::fetch(const QUrl &url, QByteArray *body)
@@ -50,12 +64,18 @@ bool LyricsLibrary::fetch(const QUrl &url, QByteArray *body)
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     limit.start(m_timeLimitMs);
+    m_abandoned = false;
+    m_waiting = reply;
+    // Input events run too, so the window's close can end the wait.
     if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec();
+    m_waiting = nullptr;
     limit.stop();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     bool ok = false;
-    if (timedOut)
+    if (m_abandoned)
+        m_error = QStringLiteral("搜索已取消");
+    else if (timedOut)
         m_error = QStringLiteral("歌词服务器在限定时间内没有应答");
     else if (tooLarge)
         m_error = QStringLiteral("歌词服务器的应答过大");
@@ -68,6 +88,8 @@ bool LyricsLibrary::fetch(const QUrl &url, QByteArray *body)
         ok = true;
     }
     reply->deleteLater();
+    if (std::exchange(m_stopAfterWait, false))
+        m_network.reset();
     return ok;
 }
 

@@ -1,15 +1,18 @@
 #pragma once
 #include "songinfo/LyricsProtocol.h"
 
+#include <QPointer>
 #include <QString>
 #include <QVector>
 #include <memory>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 // The lyrics library: searches the lyrics server and saves a found lyric. A search waits for
-// the server (at most the time limit) while the window repaints but takes no input. Entries of
-// the last search are numbered from 1.
+// the server (at most the time limit) while window events run; the window keeps other input
+// away meanwhile, and abandon() ends the wait at once. Entries of the last search are numbered
+// from 1.
 class LyricsLibrary
 {
 public:
@@ -20,7 +23,9 @@ public:
     LyricsLibrary();
     ~LyricsLibrary();
 
-    void DllEnterPoint(int start); // 1 start, 0 stop
+    void DllEnterPoint(int start); // 1 start, 0 stop (a waiting search is abandoned)
+    // Ends a search that waits for the server: the request is dropped and the search gives 0.
+    void abandon();
 
     // Searches the server of the setting Other/LyricsServer; gives the number of entries plus
     // one, or 0 when the search failed (then lastError() says why).
@@ -43,6 +48,9 @@ private:
     bool fetch(const QUrl &url, QByteArray *body);
 
     std::unique_ptr<QNetworkAccessManager> m_network;
+    QPointer<QNetworkReply> m_waiting; // the request a search waits for
+    bool m_abandoned = false;
+    bool m_stopAfterWait = false; // stopped during a wait: the network goes once it has ended
     QVector<LyricEntry> m_entries;
     QString m_server;
     QString m_error;

@@ -5,6 +5,7 @@
 #include "controls/FlatTextBox.h"
 #include "controls/PropertyBag.h"
 #include "controls/XPContainer.h"
+#include "songinfo/InputGate.h"
 #include "songinfo/LyricsLibrary.h"
 
 #include <QHeaderView>
@@ -136,6 +137,9 @@ void frmLYC::done(int result)
 
 void frmLYC::btnSearch_Click()
 {
+    // While the server is awaited the window takes no input but "关 闭" and its close box,
+    // which end the wait at once (done abandons the search).
+    InputGate gate({m_download[1]});
     m_finder.search(m_title->Text(), m_artist->Text());
 }
 

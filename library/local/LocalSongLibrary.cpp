@@ -6,6 +6,7 @@
 #include "core/SharedState.h"
 #include "core/SongListModel.h"
 #include "core/Helpers.h"
+#include "library/FailureReport.h"
 #include "library/FolderScanner.h"
 #include "library/LibraryHost.h"
 #include "core/RowSelection.h"
@@ -127,6 +128,7 @@ void LocalSongLibrary::MNU_OPENJia()
     const QString start = stored == QLatin1String("0") ? QString() : stored;
     const QString folder = m_host.browseForFolder(start, QStringLiteral("  请选择您要浏览的歌曲文件夹."));
     QHash<QString, FileStamp> stamps;
+    QStringList unreachable;
     if (!folder.isEmpty()) {
         // The walk goes on either way; only a folder the file cannot hold is worth a word.
         if (!Settings::write(Keys::LastFolder, folder)
@@ -160,29 +162,40 @@ void LocalSongLibrary::MNU_OPENJia()
         }
         flush();
         stamps = scanner.takeStamps();
+        unreachable = scanner.takeUnreachable();
     }
     // A program that is closing does not read the tags of what it will not show.
     if (!OperationGuard::instance().stopRequested())
         m_fill.FillSongInfo(m_model, SongInfoFill::Form::Folder, stamps);
     showFolderCount();
     m_host.closeSplash();
+    showUnreachableReport(m_host.dialogs(), m_host.dialogParent(), unreachable);
 }
 
-void LocalSongLibrary::addPaths(const QStringList &paths)
+QStringList LocalSongLibrary::addPaths(const QStringList &paths)
 {
     QVector<SongRow> rows;
+    QStringList unreachable;
     rows.reserve(paths.size());
-    for (const QString &path : paths)
-        rows.append(listRow(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), path));
+    for (const QString &path : paths) {
+        // The dialog hands a name that is not valid UTF-8 over with its bytes replaced: the
+        // path leads nowhere. A typed name of no file holds no replacement and stays a row.
+        if (path.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(path))
+            unreachable << path;
+        else
+            rows.append(listRow(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), path));
+    }
     appendRows(std::move(rows));
+    return unreachable;
 }
 
 void LocalSongLibrary::MNU_OPEN()
 {
-    addPaths(m_host.dialogs().openFileNames(m_host.dialogParent(), QStringLiteral("选择文件 - Quavermoor"),
-                                                     programFolder(), songFilters()));
+    const QStringList unreachable = addPaths(m_host.dialogs().openFileNames(
+        m_host.dialogParent(), QStringLiteral("选择文件 - Quavermoor"), programFolder(), songFilters()));
     m_fill.FillSongInfo(m_model, SongInfoFill::Form::Files);
     m_host.setCountText(filesCountText(m_model.count()));
+    showUnreachableReport(m_host.dialogs(), m_host.dialogParent(), unreachable);
 }
 
 void LocalSongLibrary::SaveTheMusicList()

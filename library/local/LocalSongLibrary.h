@@ -37,7 +37,8 @@ public:
 
 private:
     void appendRows(QVector<SongRow> rows);
-    void addPaths(const QStringList &paths);
+    // Appends a row per path; gives the paths left out because they lead nowhere.
+    QStringList addPaths(const QStringList &paths);
     void appendEntries(QVector<SongListFile::Entry> &&entries);
     void showFolderCount();
 

@@ -5,12 +5,14 @@
 #include "core/Settings.h"
 #include "core/SharedState.h"
 #include "core/SongListModel.h"
+#include "library/FailureReport.h"
 #include "library/FolderScanner.h"
 #include "library/player/PlayerListHost.h"
 #include "library/SongKinds.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <utility>
 
 namespace {
 constexpr qint64 kFlushMs = 250;
@@ -81,6 +83,7 @@ void PlayerSongList::ScanPlayerFolder(const QString &folder, const QStringList &
     scanner.setStopWhen([] { return OperationGuard::instance().stopRequested(); });
     scanner.ScanFolderTree(folder, patterns);
     flushPending();
+    m_unreachable += scanner.takeUnreachable();
 }
 
 void PlayerSongList::scanAndFill(const QString &root)
@@ -101,12 +104,19 @@ void PlayerSongList::LoadPlayerSongs(const QString &root)
     m_host.letEventsRun();
     scanAndFill(root);
     m_host.closeSplash();
+    reportUnreachable();
 }
 
 void PlayerSongList::ReloadPlayerSongs(const QString &root)
 {
     m_host.letEventsRun();
     scanAndFill(root);
+    reportUnreachable();
+}
+
+void PlayerSongList::reportUnreachable()
+{
+    showUnreachableReport(m_host.dialogs(), m_host.dialogParent(), std::exchange(m_unreachable, {}));
 }
 
 void PlayerSongList::fresh()

@@ -47,10 +47,13 @@ private:
     void addFolderRows(QVector<SongRow> &&rows);
     void flushPending();
     bool hasLyric(const QString &songPath);
+    // Names the songs of the last walk that no row could lead to, in one message.
+    void reportUnreachable();
 
     SongListModel &m_model;
     PlayerListHost &m_host;
     SongInfoFill m_fill;
     QVector<PendingRow> m_pending;
     FolderNames m_names; // each folder listed once per load
+    QStringList m_unreachable;
 };

@@ -1,4 +1,5 @@
 #include "FrameTestSupport.h"
+#include "common/Sanitizers.h"
 #include "common/ScriptedDialogs.h"
 #include "app/Form1.h"
 #include "app/ProgramMain.h"
@@ -10,8 +11,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <stdexcept>
 
 namespace {
@@ -101,6 +106,32 @@ TEST_F(StartUpTest, AFailingPlayerSearchStillEndsStartUp)
     EXPECT_TRUE(SharedState::instance().ContinuousPlay);
     EXPECT_TRUE(form.Timer1()->isActive());
     EXPECT_TRUE(form.isLoaded());
+}
+
+// A settings file damaged into 100 MB of zeros: start-up reads it as empty at once and
+// leaves it as it was.
+TEST_F(StartUpTest, ASettingsFileOfZerosStartsAtOnceAndIsKept)
+{
+    AudioDriver driver("dummy");
+    const qint64 size = qint64(100) << 20;
+    ASSERT_TRUE(QFile::resize(settings.path(), 0));
+    ASSERT_TRUE(QFile::resize(settings.path(), size));
+    QElapsedTimer timer;
+    timer.start();
+    {
+        Form1 form;
+        form.GetDriveNum = [] {};
+        ASSERT_TRUE(StartUp::FormLoad(form));
+        EXPECT_TRUE(form.isVisible());
+        form.close();
+    }
+    const qint64 ms = timer.elapsed();
+    std::printf("start-up and close with a 100 MB settings file of zeros: %lld ms\n", static_cast<long long>(ms));
+    EXPECT_LT(ms, UnderSanitizers ? 20000 : 5000);
+    EXPECT_EQ(QFileInfo(settings.path()).size(), size);
+    QFile f(settings.path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(65536), QByteArray(65536, '\0'));
 }
 
 struct ThemeCase

@@ -4,8 +4,10 @@
 
 #include "common/FillDisk.h"
 #include "common/PrivateDisk.h"
+#include "common/Sanitizers.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -219,6 +221,37 @@ TEST_F(SettingsFile, AFileThatCannotBeReadIsNeitherEmptyNorReplaced)
     // A folder in the file's place, as well.
     QDir().mkpath(path);
     EXPECT_FALSE(Settings::write("InitDir", "DirOpen", "/home/ann"));
+}
+
+// A settings file damaged into megabytes of zeros would be parsed whole at every read: past the
+// bound it counts as unreadable, so it reads as empty and is never replaced.
+TEST_F(SettingsFile, AFileFarLargerThanAnyRealOneReadsAsEmptyAndIsKept)
+{
+    const QByteArray head = "[InitDir]\r\nDirOpen=/home/ann\r\n";
+    struct Case
+    {
+        qint64 size;
+        bool read;
+    };
+    for (const Case c : {Case{IniFile::MaxFileBytes, true}, Case{IniFile::MaxFileBytes + 1, false},
+                         Case{qint64(100) << 20, false}}) {
+        writeAll(path, head);
+        ASSERT_TRUE(QFile::resize(path, c.size)); // the rest zeros, sparse
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(Settings::readText("InitDir", "DirOpen"), c.read ? QStringLiteral("/home/ann") : QString()) << c.size;
+        EXPECT_LT(timer.elapsed(), UnderSanitizers ? 20000 : 5000) << c.size;
+        EXPECT_EQ(Settings::write("InitDir", "DirOpen", "/home/bob"), c.read) << c.size;
+        if (c.read)
+            continue;
+        EXPECT_EQ(QFileInfo(path).size(), c.size);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.read(head.size()), head);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"QuavermoorSet.ini"}); // no temporary left behind
+    }
 }
 
 TEST_F(SettingsFile, AFullDiskFailsTheWriteAndKeepsTheFile)

@@ -1,4 +1,5 @@
 #include "LibraryTestSupport.h"
+#include "RawNames.h"
 
 #include <QCoreApplication>
 
@@ -39,4 +40,22 @@ TEST_F(AddFiles, EveryChosenFileGivesOneRowInTheDialogsOrder)
     EXPECT_EQ(model.cell(150, LSizeOri), QString());
     EXPECT_EQ(host.countText, QStringLiteral("共 151 个。"));
     EXPECT_TRUE(host.splashes.isEmpty());
+}
+
+// The dialog hands a GBK name over with its bytes replaced: that path leads nowhere, so it gets
+// no row and is named in one message; a typed name of no file is still a row.
+TEST_F(AddFiles, ANameThatIsNotUtf8IsLeftOutAndNamed)
+{
+    RawNames raw(path(QStringLiteral("pick")));
+    const QString good = makeFile(QStringLiteral("pick/好.mp3"));
+    const QString lossy = QFile::decodeName(raw.file("\xb8\xe8\xc7\xfa.mp3"));
+    ASSERT_TRUE(lossy.contains(QChar::ReplacementCharacter));
+    const QString typed = path(QStringLiteral("pick/typed-not-there.mp3"));
+    host.scripted.fileLists.push_back({good, lossy, typed});
+    library->MNU_OPEN();
+    EXPECT_EQ(column(LDirTemp), (QStringList{good, typed}));
+    EXPECT_EQ(host.countText, QStringLiteral("共 2 个。"));
+    ASSERT_EQ(host.scripted.messages.size(), 1);
+    EXPECT_TRUE(host.scripted.messages.first().contains(QStringLiteral("以下 1 首歌曲")));
+    EXPECT_TRUE(host.scripted.messages.first().contains(lossy));
 }

@@ -1,6 +1,8 @@
 #include "controls/ProgressBar.h"
 #include "library/CopyWithProgress.h"
+#include "common/LoopDisk.h"
 #include "common/PrivateDisk.h"
+#include "platform/DurableStep.h"
 #include "library/FileCopy.h"
 
 #include <QDir>
@@ -268,6 +270,68 @@ TEST_F(FileCopyTest, ASourceThatIsNoRegularFileFailsAtOnce)
         EXPECT_FALSE(r.message.isEmpty());
         EXPECT_TRUE(entries(QStringLiteral("out")).isEmpty()) << source.toStdString();
     }
+}
+
+// A kernel file system is flushed whole with syncfs; through fuse a syncfs reaches the daemon but
+// sends the device no cache flush, so every file is flushed itself. Either way the device has
+// the data and has flushed its cache by the time the copies are reported finished.
+TEST_F(FileCopyTest, FinishedCopiesHaveReachedTheDeviceOnEveryKindOfFileSystem)
+{
+    const struct
+    {
+        LoopDisk::Kind kind;
+        DurableStep::Kind step;
+    } cases[] = {{LoopDisk::Ext4, DurableStep::SyncDisk}, {LoopDisk::ExfatFuse, DurableStep::SyncEachFile}};
+    const QByteArray data = randomBytes(3 << 20);
+    const QString source = write(QStringLiteral("song.mp3"), data);
+    QDir().mkdir(path(QStringLiteral("disk")));
+    for (const auto &c : cases) {
+        const int status = runOnPrivateDisk(path(QStringLiteral("disk")), "200m", [&] {
+            LoopDisk disk(path(QStringLiteral("disk/disk.img")), path(QStringLiteral("disk/player")), c.kind);
+            if (!disk.ok()) {
+                std::fprintf(stderr, "%s\n", disk.why());
+                return PrivateDiskUnavailable;
+            }
+            const int folder = ::open(QFile::encodeName(disk.root()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const DurableStep::Kind step = DurableStep::of(folder);
+            ::close(folder);
+            if (step != c.step)
+                return 1;
+            const qint64 written = disk.bytesWritten(), flushes = disk.flushes();
+            FileCopy a(source, disk.root() + QStringLiteral("a.mp3")), b(source, disk.root() + QStringLiteral("b.mp3"));
+            if (!a.write().ok || !b.write().ok)
+                return 2;
+            for (const FileCopy::Result &r : FileCopy::finishTogether({&a, &b}))
+                if (!r.ok)
+                    return 3;
+            if (disk.flushes() <= flushes)
+                return 4;
+            if (disk.bytesWritten() - written < 2 * data.size())
+                return 5;
+            return read(disk.root() + QStringLiteral("b.mp3")) == data ? 0 : 6;
+        });
+        EXPECT_PRIVATE_DISK_PASSED(status) << "kind " << int(c.kind);
+    }
+}
+
+// The step follows the file-system type alone.
+TEST_F(FileCopyTest, AFuseTypeMeansEveryFileIsFlushedItself)
+{
+    const int folder = ::open(QFile::encodeName(tmp.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_EQ(DurableStep::of(folder), DurableStep::SyncDisk);
+    DurableStep::setTypeProbe([](int) { return DurableStep::FuseMagic; });
+    EXPECT_EQ(DurableStep::of(folder), DurableStep::SyncEachFile);
+    QDir().mkdir(path(QStringLiteral("out")));
+    const QString source = write(QStringLiteral("song.mp3"), randomBytes(100000));
+    FileCopy a(source, path(QStringLiteral("out/a.mp3"))), b(source, path(QStringLiteral("b.mp3")));
+    const bool written = a.write().ok && b.write().ok;
+    const QVector<FileCopy::Result> results = FileCopy::finishTogether({&a, &b});
+    DurableStep::setTypeProbe(nullptr);
+    ::close(folder);
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(results[0].ok && results[1].ok);
+    EXPECT_EQ(entries(QStringLiteral("out")), QStringList({"a.mp3"}));
+    EXPECT_EQ(read(path(QStringLiteral("b.mp3"))).size(), 100000);
 }
 
 } // namespace

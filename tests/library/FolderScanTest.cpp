@@ -1,4 +1,5 @@
 #include "LibraryTestSupport.h"
+#include "RawNames.h"
 #include "library/FolderScanner.h"
 #include "library/SongKinds.h"
 #include "core/OperationGuard.h"
@@ -250,4 +251,40 @@ TEST_F(FolderScan, AFolderWithALineBreakIsWalkedButNotStored)
         ini.close();
     }
     EXPECT_EQ(Settings::readText(QStringLiteral("InitDir"), QStringLiteral("DirOpen")), QStringLiteral("/home/old"));
+}
+
+// GBK names copied from a Windows disk: a row would lead to a path that does not exist, so the
+// songs are left out and named in one message, as Chinese Windows names them.
+TEST_F(FolderScan, NamesThatAreNotUtf8AreLeftOutAndNamedInOneMessage)
+{
+    RawNames raw(path(QStringLiteral("root")));
+    makeFile(QStringLiteral("root/好.mp3"));
+    raw.file("\xb8\xe8\xc7\xfa.mp3");            // 歌曲.mp3
+    raw.file("\xce\xd2\xb5\xc4/a.mp3");          // a song in the folder 我的
+    raw.file("\xce\xd2\xb5\xc4/\xc0\xcf/b.wma"); // and deeper
+    raw.file("\xd4\xc2\xc1\xc1.txt");            // no song: not counted
+    makeFile(QStringLiteral("root/sub/c.mp3"));
+    for (const bool alone : {false, true}) {
+        model.clear();
+        host.scripted.messages.clear();
+        setFlag("Other", "NoSubDir", alone);
+        addFolder(path(QStringLiteral("root")));
+        EXPECT_EQ(relPaths(), alone ? QStringList{"root/好.mp3"} : (QStringList{"root/好.mp3", "root/sub/c.mp3"}));
+        for (const QString &p : column(LDirTemp))
+            EXPECT_TRUE(QFileInfo(p).isFile()) << p.toStdString();
+        EXPECT_EQ(model.cell(0, LMusicName), QStringLiteral("T-好")); // the fill ran
+        ASSERT_EQ(host.scripted.messages.size(), 1) << alone;
+        const QString text = host.scripted.messages.first();
+        const QString base = path(QStringLiteral("root/"));
+        EXPECT_TRUE(text.contains(QStringLiteral("以下 %1 首歌曲").arg(alone ? 1 : 3))) << text.toStdString();
+        EXPECT_TRUE(text.contains(base + QStringLiteral("歌曲.mp3"))) << text.toStdString();
+        EXPECT_EQ(text.contains(base + QStringLiteral("我的/a.mp3")), !alone) << text.toStdString();
+        EXPECT_EQ(text.contains(base + QStringLiteral("我的/老/b.wma")), !alone) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral(".txt")));
+        EXPECT_EQ(host.countText, QStringLiteral("共加载本地歌曲 %1 个。").arg(alone ? 1 : 2));
+    }
+    // Nothing left out: no message.
+    host.scripted.messages.clear();
+    addFolder(path(QStringLiteral("root/sub")));
+    EXPECT_TRUE(host.scripted.messages.isEmpty());
 }

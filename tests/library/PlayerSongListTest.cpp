@@ -1,4 +1,5 @@
 #include "PlayerSongTestSupport.h"
+#include "RawNames.h"
 #include "library/FolderScanner.h"
 
 using namespace ListColumns;
@@ -140,4 +141,32 @@ TEST_F(PlayerSongLayout, WindowEventsRunOncePerFolderOfTheWalk)
     list.ScanPlayerFolder(root, QStringList{QStringLiteral("*.mp3")});
     EXPECT_EQ(names(), (QStringList{"a.mp3", "e.mp3", "b.mp3", "c.mp3"}));
     EXPECT_EQ(player.calls.count(QStringLiteral("events")), 4);
+}
+
+// A real song whose name is not UTF-8 on the player: no row that leads nowhere, one message on
+// each load that names it, and the summary counts only the songs listed.
+TEST_F(PlayerSongLoad, ASongNamedNotInUtf8IsLeftOutAndNamed)
+{
+    RawNames raw(root);
+    putSong("song.mp3", QStringLiteral("a.mp3"));
+    const QByteArray gbk = raw.file("Music/\xb8\xe8\xc7\xfa.mp3", 0);
+    QFile source(fixturePath(QStringLiteral("song.mp3")));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    const int fd = ::open(gbk.constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+
+    list.LoadPlayerSongs(root);
+    EXPECT_EQ(names(), QStringList{"a.mp3"});
+    EXPECT_EQ(playerModel.cell(0, LMusicName), QStringLiteral("月亮代表我的心"));
+    EXPECT_TRUE(player.countText.startsWith(QStringLiteral("共有歌曲 1 个,")));
+    ASSERT_EQ(player.scripted.messages.size(), 1);
+    EXPECT_TRUE(player.scripted.messages.first().contains(root + QStringLiteral("Music/歌曲.mp3")));
+
+    playerModel.clear();
+    list.ReloadPlayerSongs(root);
+    EXPECT_EQ(names(), QStringList{"a.mp3"});
+    EXPECT_EQ(player.scripted.messages.size(), 2);
 }

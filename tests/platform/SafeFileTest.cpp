@@ -1,4 +1,6 @@
 #include "platform/SafeFile.h"
+#include "common/FillDisk.h"
+#include "common/LoopDisk.h"
 #include "common/PrivateDisk.h"
 
 #include <QDir>
@@ -155,6 +157,26 @@ TEST_F(SafeFileTest, ACommitFlushedElsewhereRenamesOnlyAFileWrittenWithoutFault)
     EXPECT_EQ(get("a.mp3"), "new a");
     EXPECT_EQ(get("b.mp3"), "old");
     EXPECT_EQ(entries(), QStringList({"a.mp3", "b.mp3"}));
+}
+
+// The rename is made durable by a flush of its folder: when that flush fails (here the disk
+// under the file system runs out of room as the journal is written), the commit fails.
+TEST_F(SafeFileTest, AFailedFolderFlushIsAFailedCommit)
+{
+    const int status = runOnPrivateDisk(dir.path(), "16m", [this] {
+        LoopDisk disk(path("disk.img"), path("player"), LoopDisk::Ext4);
+        if (!disk.ok())
+            return PrivateDiskUnavailable;
+        SafeFile file(disk.root() + QStringLiteral("a.mp3"));
+        if (!file.open() || !file.write(QByteArray(10000, 's')) || !file.flush())
+            return 1;
+        if (!fillDisk(dir.path()))
+            return 2;
+        if (file.commit())
+            return 3;
+        return file.error() == EIO ? 0 : 4;
+    });
+    EXPECT_PRIVATE_DISK_PASSED(status);
 }
 
 } // namespace

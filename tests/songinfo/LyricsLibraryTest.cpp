@@ -4,11 +4,13 @@
 #include "songinfo/LyricsLibrary.h"
 #include "songinfo/LyricsProtocol.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -122,6 +124,35 @@ TEST_F(LyricsLibraryTest, FailedSearchesGiveNothingAndSayWhy)
     server.body = ThreeLyrics;
     server.delayMs = 0;
     EXPECT_EQ(library.GetLyricsCount(QStringLiteral("t"), QStringLiteral("a")), 4);
+}
+
+// A server that takes the connection and never answers: abandoning the wait ends it at once,
+// drops the connection and leaves the library ready for the next search; stopping the library
+// during the wait does the same.
+TEST_F(LyricsLibraryTest, AbandoningAWaitEndsItAtOnceAndDropsTheRequest)
+{
+    server.silent = true;
+    library.setTimeLimit(60000);
+    for (const bool stop : {false, true}) {
+        const int dropped = server.droppedByClient;
+        QTimer::singleShot(300, [&] { stop ? library.DllEnterPoint(0) : library.abandon(); });
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(library.GetLyricsCount(QStringLiteral("t"), QStringLiteral("a")), 0) << stop;
+        EXPECT_LT(clock.elapsed(), 5000) << stop;
+        EXPECT_EQ(library.lastError(), QStringLiteral("搜索已取消")) << stop;
+        clock.restart();
+        while (server.droppedByClient == dropped && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        EXPECT_EQ(server.droppedByClient, dropped + 1) << stop;
+        library.DllEnterPoint(1);
+    }
+    EXPECT_EQ(server.requests.size(), 2); // each search reached the server
+    server.silent = false;
+    server.body = ThreeLyrics;
+    EXPECT_EQ(library.GetLyricsCount(QStringLiteral("t"), QStringLiteral("a")), 4);
+    library.abandon(); // no wait: nothing happens
+    EXPECT_EQ(library.GetLyricTitle(1), QStringLiteral("月亮代表我的心"));
 }
 
 TEST_F(LyricsLibraryTest, AnEmptyListIsASearchThatWorked)

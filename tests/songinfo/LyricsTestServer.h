@@ -16,6 +16,8 @@ public:
     int status = 200;
     QByteArray body = "[]";
     int delayMs = 0;
+    bool silent = false;      // takes the request and never answers
+    int droppedByClient = 0;  // connections the client closed before any answer
     QList<QUrl> requests;    // path and query of every request
     QList<QByteArray> heads; // the raw request heads
 
@@ -47,7 +49,9 @@ private:
     void serve(QTcpSocket *socket)
     {
         auto *buffer = new QByteArray;
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, [socket, buffer] {
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket, buffer] {
+            if (!socket->property("answered").toBool())
+                ++droppedByClient;
             delete buffer;
             socket->deleteLater();
         });
@@ -61,10 +65,13 @@ private:
             heads << head;
             const QList<QByteArray> words = head.left(head.indexOf("\r\n")).split(' ');
             requests << QUrl::fromEncoded(words.value(1));
+            if (silent)
+                return;
             QPointer<QTcpSocket> guard(socket);
             const auto answer = [this, guard] {
                 if (!guard)
                     return;
+                guard->setProperty("answered", true);
                 QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + " Canned\r\n"
                                    "Content-Type: application/json\r\nContent-Length: "
                                    + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;

@@ -2,6 +2,7 @@
 #include "LyricsTestServer.h"
 #include "app/Form1.h"
 #include "core/ListColumns.h"
+#include "core/OperationGuard.h"
 #include "core/Settings.h"
 #include "core/SongListModel.h"
 #include "controls/FlatTextBox.h"
@@ -23,7 +24,9 @@
 #include <QPushButton>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -219,6 +222,54 @@ TEST_F(frmLYCTest, TheCloseButtonUnloadsAndTheWindowIsDrawnOnItsPanel)
     EXPECT_TRUE(f->windowFlags() & Qt::FramelessWindowHint);
     button(*f, "btnDownload(1)")->click();
     EXPECT_FALSE(f->isVisible());
+}
+
+// A server that takes the connection and never answers. "关 闭" and the window's close box end
+// the wait at once, drop the request and unload the window; quitting ends the wait too. Other
+// input still waits.
+TEST_F(frmLYCTest, TheCloseButtonAndTheCloseBoxEndAWaitAtOnce)
+{
+    server.silent = true;
+    library.setTimeLimit(60000); // so only the close can end the wait soon
+    enum Way { Button, CloseBox, Quitting };
+    for (const Way way : {Button, CloseBox, Quitting}) {
+        auto f = open(QStringLiteral("月亮代表我的心"), QStringLiteral("邓丽君"));
+        const int dropped = server.droppedByClient;
+        bool searchEnabled = true;
+        QTimer::singleShot(300, f.get(), [&] {
+            QTest::keyClicks(f->TxtMusicname()->txtSearchText(), QStringLiteral("x"));
+            searchEnabled = button(*f, "btnSearch")->isEnabled();
+            if (way == Button)
+                QTest::mouseClick(button(*f, "btnDownload(1)"), Qt::LeftButton);
+            else if (way == CloseBox)
+                f->windowHandle()->close(); // the close request as the window system brings it
+            else
+                OperationGuard::instance().requestStop();
+        });
+        // Should the wait not end, every event loop is left so the test fails instead of hanging.
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        watchdog.start(20000);
+        QElapsedTimer clock;
+        clock.start();
+        button(*f, "btnSearch")->click();
+        EXPECT_LT(clock.elapsed(), 5000) << way;
+        watchdog.stop();
+        EXPECT_FALSE(searchEnabled) << way;
+        EXPECT_EQ(f->TxtMusicname()->Text(), QStringLiteral("月亮代表我的心")) << way; // no typing in the wait
+        EXPECT_EQ(f->isVisible(), way == Quitting) << way;
+        EXPECT_EQ(f->lsvLrc()->topLevelItemCount(), 0) << way;
+        EXPECT_FALSE(OperationGuard::instance().isHeld()) << way;
+        clock.restart();
+        while (server.droppedByClient == dropped && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        EXPECT_EQ(server.droppedByClient, dropped + 1) << way;
+        // Input reaches the window again.
+        QTest::keyClicks(f->TxtMusicname()->txtSearchText(), QStringLiteral("y"));
+        EXPECT_EQ(f->TxtMusicname()->Text(), QStringLiteral("月亮代表我的心y")) << way;
+    }
+    EXPECT_EQ(server.requests.size(), 3);
 }
 
 TEST_F(frmLYCTest, ThePlayerMenuOpensTheFinderWithTheRowsTitleAndArtist)

@@ -1,0 +1,114 @@
+#pragma once
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <linux/loop.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+// A real file system on a loop device made from a sparse image, for tests that need a block
+// device under the player: what reached the device (its written bytes and cache flushes) and a
+// limit on its write speed. Meant for the child of runOnPrivateDisk (no Qt process calls); the
+// loop device is let go by itself once its file system is unmounted.
+class LoopDisk
+{
+public:
+    enum Kind { Ext4, ExfatFuse };
+
+    LoopDisk(const QString &image, const QString &mountPoint, Kind kind, qint64 size = qint64(64) << 20)
+        : m_mountPoint(QFile::encodeName(mountPoint))
+    {
+        if (kind == ExfatFuse && (::access("/usr/sbin/mount.exfat-fuse", X_OK) != 0 || ::access("/usr/sbin/mkfs.exfat", X_OK) != 0)) {
+            m_why = "exfat-fuse or exfatprogs is not installed";
+            return;
+        }
+        const QByteArray path = QFile::encodeName(image);
+        const int img = ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+        const int n = control < 0 ? -1 : ::ioctl(control, LOOP_CTL_GET_FREE);
+        if (control >= 0)
+            ::close(control);
+        if (img < 0 || ::ftruncate(img, size) != 0 || n < 0) {
+            m_why = "no loop device";
+            if (img >= 0)
+                ::close(img);
+            return;
+        }
+        m_device = "/dev/loop" + QByteArray::number(n);
+        m_name = "loop" + QByteArray::number(n);
+        const int loop = ::open(m_device.constData(), O_RDWR | O_CLOEXEC);
+        loop_config config {};
+        config.fd = unsigned(img);
+        config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
+        const bool attached = loop >= 0 && ::ioctl(loop, LOOP_CONFIGURE, &config) == 0;
+        ::close(img);
+        if (!attached) {
+            m_why = "cannot attach the loop device";
+            if (loop >= 0)
+                ::close(loop);
+            return;
+        }
+        const QByteArray quiet = " >/dev/null 2>&1";
+        const bool made = kind == Ext4 ? std::system(("mkfs.ext4 -q -F -E lazy_itable_init=1,lazy_journal_init=1 " + m_device + quiet).constData()) == 0
+                                       : std::system(("mkfs.exfat " + m_device + quiet).constData()) == 0;
+        ::mkdir(m_mountPoint.constData(), 0755);
+        m_mounted = made
+                    && (kind == Ext4 ? ::mount(m_device.constData(), m_mountPoint.constData(), "ext4", 0, nullptr) == 0
+                                     : std::system(("mount.exfat-fuse " + m_device + ' ' + m_mountPoint + quiet).constData())
+                                           == 0);
+        ::close(loop); // the mount keeps the device; its end lets the device go
+        if (!m_mounted)
+            m_why = "cannot make or mount the file system";
+    }
+    ~LoopDisk()
+    {
+        throttle(0);
+        if (m_mounted)
+            ::umount2(m_mountPoint.constData(), MNT_DETACH);
+    }
+    LoopDisk(const LoopDisk &) = delete;
+    LoopDisk &operator=(const LoopDisk &) = delete;
+
+    bool ok() const { return m_mounted; }
+    const char *why() const { return m_why; }
+    QString root() const { return QFile::decodeName(m_mountPoint) + QLatin1Char('/'); }
+
+    // From the device's own counts: bytes written to it and cache flushes it completed.
+    qint64 bytesWritten() const { return field(6) * 512; }
+    qint64 flushes() const { return field(15); }
+
+    // Limits the device's writes to bytesPerSecond (0 lifts it) through the block I/O
+    // controller's root group, where the kernel's write-back runs too.
+    bool throttle(qint64 bytesPerSecond) const
+    {
+        struct stat st {};
+        if (!m_mounted || ::stat(m_device.constData(), &st) != 0)
+            return false;
+        FILE *f = std::fopen("/sys/fs/cgroup/blkio/blkio.throttle.write_bps_device", "w");
+        if (!f)
+            return false;
+        const bool ok = std::fprintf(f, "%u:%u %lld\n", major(st.st_rdev), minor(st.st_rdev),
+                                     static_cast<long long>(bytesPerSecond)) > 0;
+        return std::fclose(f) == 0 && ok;
+    }
+
+private:
+    qint64 field(int index) const
+    {
+        QFile stat(QStringLiteral("/sys/block/") + QLatin1String(m_name) + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+        return index < fields.size() ? fields[index].toLongLong() : -1;
+    }
+
+    QByteArray m_mountPoint, m_device, m_name;
+    const char *m_why = "";
+    bool m_mounted = false;
+};
