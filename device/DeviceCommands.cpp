@@ -34,7 +34,8 @@ void attach(MainWindow &form)
             hook->deliver();
     });
     form.setDriveSearch([&form, control] {
-        // The hook exists from step 3 of start-up on; step 14 is the first place to reach it.
+        // Start-up makes the device-change hook before it shows the window; the search, run
+        // after that, is the first place that can reach it.
         if (Subclasser *hook = form.subclasser())
             QObject::connect(hook, &Subclasser::deviceChange, control, &PlayerDiskService::iSubclass_WndProc,
                              Qt::UniqueConnection);
