@@ -1,5 +1,10 @@
-// The suite's own support: what a failing comparison prints.
+// The suite's own support: what a failing comparison prints, and dialogs nobody answers.
+#include "common/DialogGuard.h"
+
+#include <QDialog>
+#include <QMessageBox>
 #include <QStringList>
+#include <QTimer>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -31,4 +36,33 @@ TEST(QtPrinters, AFailingComparisonShowsBothTexts)
     EXPECT_NONFATAL_FAILURE(EXPECT_EQ(QByteArray("a|b"), QByteArray("a|c")), "\"a|c\"");
     EXPECT_NONFATAL_FAILURE(EXPECT_EQ(QStringList{QStringLiteral("甲")}, QStringList{QStringLiteral("乙")}),
                             "{ \"乙\" }");
+}
+
+// Each of these waited for an answer until CTest's time-out; now it fails the test at once,
+// naming the dialog, and the test goes on.
+TEST(DialogGuard, ADialogNoTestExpectedFailsAtOnceNamingIt)
+{
+    EXPECT_NONFATAL_FAILURE(DialogProvider::current().message(nullptr, QMessageBox::Critical, QStringLiteral("传输失败"),
+                                                              QStringLiteral("a.mp3")),
+                            "message \"传输失败\": \"a.mp3\"");
+    EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(DialogProvider::current().confirmDelete(
+                                nullptr, QStringLiteral("您确定删除此歌曲吗？"), QStringLiteral("/music/a.mp3"))),
+                            "\"您确定删除此歌曲吗？\"");
+    EXPECT_NONFATAL_FAILURE(QMessageBox(QMessageBox::Warning, QStringLiteral("传输失败"), QStringLiteral("b.mp3")).exec(),
+                            "QMessageBox \"传输失败\": \"b.mp3\"");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            QDialog dialog;
+            dialog.setWindowTitle(QStringLiteral("Form2"));
+            EXPECT_EQ(dialog.exec(), int(QDialog::Rejected));
+        },
+        "QDialog \"Form2\"");
+}
+
+TEST(DialogGuard, AModalWindowATestExpectsStaysOpenForIt)
+{
+    const ExpectModalWindows expected;
+    QDialog dialog;
+    QTimer::singleShot(200, &dialog, [&dialog] { dialog.done(7); });
+    EXPECT_EQ(dialog.exec(), 7);
 }

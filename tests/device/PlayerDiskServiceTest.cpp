@@ -1,4 +1,5 @@
 #include "MainWindowTree.h"
+#include "common/DialogGuard.h"
 #include "core/OperationGuard.h"
 #include "device/Form5.h"
 #include "device/PlayerDiskService.h"
@@ -82,6 +83,7 @@ TEST(PlayerDiskFinder, TheFirstRootIsNeverOffered)
 
 TEST(PlayerDiskService, StartUpWithoutDiskThenAStickIsPlugged)
 {
+    const ExpectModalWindows expected;
     FakeSystem sys;
     MainWindowTree tree;
     DeviceWatcher watcher;
@@ -146,6 +148,7 @@ TEST(PlayerDiskService, StartUpWithOneStickChoosesItAtOnce)
 
 TEST(PlayerDiskService, StartUpWithAUsbHardDiskTakesItButListingsNeverOfferIt)
 {
+    const ExpectModalWindows expected;
     FakeSystem sys;
     MainWindowTree tree;
     const QString disk = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("移动硬盘"), FakeSystem::Bus::Usb, false);
@@ -167,6 +170,7 @@ TEST(PlayerDiskService, StartUpWithAUsbHardDiskTakesItButListingsNeverOfferIt)
 
 TEST(PlayerDiskService, TwoSticksOpenTheChooserInTableOrderAndSelectChooses)
 {
+    const ExpectModalWindows expected;
     FakeSystem sys;
     MainWindowTree tree;
     const QString f = sys.addStick(QStringLiteral("sdc"), 32, QStringLiteral("F"));
@@ -211,6 +215,7 @@ TEST(PlayerDiskService, MoreThanTenCandidatesChooseNothing)
 
 TEST(PlayerDiskService, SearchForgetsThePlayerEvenWhenClosedWithoutChoice)
 {
+    const ExpectModalWindows expected;
     FakeSystem sys;
     MainWindowTree tree;
     const QString stick = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("stick"));
@@ -250,6 +255,7 @@ TEST(PlayerDiskService, DeviceChangeWithAPlayerChosenChangesNothing)
 
 TEST(PlayerDiskService, DeviceChangeWithoutPlayerOpensTheChooser)
 {
+    const ExpectModalWindows expected;
     FakeSystem sys;
     MainWindowTree tree;
     PlayerDiskService control(&tree.window);
@@ -277,6 +283,7 @@ TEST(PlayerDiskService, DeviceChangeWithoutPlayerOpensTheChooser)
 
 TEST(PlayerDiskService, ADeviceChangeDuringAnOperationOpensTheChooserOnceItHasEnded)
 {
+    const ExpectModalWindows expected;
     FakeSystem sys;
     MainWindowTree tree;
     PlayerDiskService control(&tree.window);
