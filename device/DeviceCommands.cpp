@@ -22,10 +22,6 @@ void attach(MainWindow &form)
     PlayerControls::bindMain(window);
     auto *control = new PlayerDiskService(window, window);
     control->setObjectName(QStringLiteral("PlayerDiskService"));
-    control->reCalcClick = [&form] {
-        if (QAction *reCalc = form.action(QStringLiteral("reCalc")))
-            reCalc->trigger();
-    };
 
     // The watcher runs from the start, so changes during the start-up chooser reach the hook.
     auto *watcher = new DeviceWatcher(window);

@@ -68,7 +68,7 @@ OrderCommands::OrderCommands(MainWindow *window) : QObject(window->widget()), m_
 
     window->ListView1()->installEventFilter(this);
     window->ListView2()->installEventFilter(this);
-    DeviceCommands::setOrderMatcher(*window, [this] { reCalc(); });
+    DeviceCommands::setOrderMatcher(*window, [this] { matchToPlayer(); });
 }
 
 OrderCommands::~OrderCommands() = default;
@@ -111,7 +111,12 @@ void OrderCommands::delsel()
 
 void OrderCommands::reCalc()
 {
-    // Matching while a run copies would change the statuses it reads.
+    if (OperationGuard::instance().mayStart())
+        matchToPlayer();
+}
+
+void OrderCommands::matchToPlayer()
+{
     if (!m_list->isLocked())
         m_capacity->MatchOrderToCapacity();
 }

@@ -84,7 +84,5 @@ void PlayerSongCommands::showDiskInfo()
 
 void PlayerSongCommands::matchOrderToCapacity()
 {
-    // The reCalc item's own command, as after deleting an order row.
-    if (QAction *reCalc = m_window->action(QStringLiteral("reCalc")))
-        reCalc->trigger();
+    emit orderMatchWanted();
 }

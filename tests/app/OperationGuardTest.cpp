@@ -186,7 +186,7 @@ TEST_F(GuardedWindow, CommandsFiredDuringATransferAreRefusedAndItsCancelStillSto
     const char *const refused[] = {"back", "Delall", "MP3DEL", "fresh", "Search", "RemoveUSB", "MNU_OPENJia",
                                    "MNU_OPEN", "OpenMusicList", "mnuclear", "mnudel", "DelfileReal", "Addall",
                                    "addtomp3", "Clearall", "delsel", "gotheorder", "MNU_SET", "setTrans",
-                                   "checkthefile", "Checkthemp3inmp3", "LRCget"};
+                                   "checkthefile", "Checkthemp3inmp3", "LRCget", "reCalc"};
     QStringList notRefused;
     bool cancelKept = true;
     duringOperation([&] {
