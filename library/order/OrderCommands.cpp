@@ -30,6 +30,7 @@ OrderCommands::OrderCommands(MainWindow *window) : QObject(window->widget()), m_
     m_list = std::make_unique<OrderList>(*window->orderModel(), *m_capacity);
 
     TransferHooks hooks;
+    hooks.window = window->widget();
     hooks.playerChosen = [] { return PlayerInfo::isPlayerChosen(); };
     hooks.showDiskInfo = [window](const QString &root) { PlayerInfo::showDiskInfo(PlayerControls(window->widget()), root); };
     hooks.clearPlayerList = [window] { window->playerModel()->clear(); };

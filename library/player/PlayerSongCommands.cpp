@@ -19,7 +19,8 @@ namespace {
 const char kObjectName[] = "PlayerSongCommands";
 }
 
-PlayerSongCommands::PlayerSongCommands(MainWindow *window) : QObject(window->widget()), WindowHost(window, "lblMBinMp3")
+PlayerSongCommands::PlayerSongCommands(MainWindow *window)
+    : QObject(window->widget()), WindowHost(window, "lblMBinMp3"), m_copyWindow(window->widget())
 {
     setObjectName(QLatin1String(kObjectName));
     window->playerModel()->setIcons(playerListIcons());
