@@ -49,7 +49,6 @@ struct Calls
     {
         c.LoadPlayerSongs = [this](const QString &root) { log << QStringLiteral("LoadPlayerSongs ") + root; };
         c.MatchOrderToCapacity = [this] { log << QStringLiteral("MatchOrderToCapacity"); };
-        c.reCalcClick = [this] { log << QStringLiteral("reCalc"); };
     }
 };
 
@@ -143,7 +142,7 @@ TEST(PlayerDiskService, StartUpWithOneStickChoosesItAtOnce)
     EXPECT_EQ(tree.text("lblInfo"), QStringLiteral("芯片信息:SanDisk"));
     EXPECT_EQ(tree.text("lblInfo2"), QStringLiteral("产品型号:Cruzer"));
     EXPECT_EQ(tree.match->Value(), PlayerInfo::usedPercent(state.PlayerTotalBytes, state.PlayerFreeBytes));
-    EXPECT_EQ(calls.log, (QStringList{QStringLiteral("LoadPlayerSongs ") + root, QStringLiteral("reCalc")}));
+    EXPECT_EQ(calls.log, (QStringList{QStringLiteral("LoadPlayerSongs ") + root, QStringLiteral("MatchOrderToCapacity")}));
 }
 
 TEST(PlayerDiskService, StartUpWithAUsbHardDiskTakesItButListingsNeverOfferIt)

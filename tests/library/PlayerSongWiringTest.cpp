@@ -25,8 +25,8 @@ protected:
         PlayerSongTest::SetUp();
         DialogProvider::install(&player.scripted);
         DeviceCommands::attach(form);
-        new PlayerSongCommands(&form);
-        QObject::connect(form.action(QStringLiteral("reCalc")), &QAction::triggered, [this] { ++reCalcs; });
+        auto *commands = new PlayerSongCommands(&form);
+        QObject::connect(commands, &PlayerSongCommands::orderMatchWanted, [this] { ++reCalcs; });
         SharedState::instance().PlayerDrive = root;
         SharedState::instance().PlayerIdentity = PlayerRoot::record(root);
     }
