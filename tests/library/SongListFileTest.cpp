@@ -2,6 +2,7 @@
 #include "library/local/SongListFile.h"
 #include "common/FillDisk.h"
 #include "common/PrivateDisk.h"
+#include "common/TimeBounds.h"
 
 #include <QElapsedTimer>
 #include <QStringEncoder>
@@ -310,7 +311,7 @@ TEST_F(SongList, ANamedPipeIsRefusedAtOnce)
     QElapsedTimer timer;
     timer.start();
     openList(pipe);
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_LT(timer.elapsed(), scaledMs(2000));
     EXPECT_EQ(model.count(), 0);
     EXPECT_EQ(host.scripted.messages, QStringList{QStringLiteral("出现错误|无法打开歌曲列表文件：") + pipe});
 }

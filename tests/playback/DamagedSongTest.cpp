@@ -1,5 +1,6 @@
 #include "SongMaker.h"
 #include "common/TestPaths.h"
+#include "common/TimeBounds.h"
 #include "playback/AudioDecoder.h"
 
 #include <QDataStream>
@@ -102,7 +103,7 @@ TEST(DamagedSong, ImpossibleRatesAndChannelCountsAreRefusedAtOnce)
         std::vector<int16_t> out;
         while (decoder.read(out, 4096) > 0) {
         }
-        EXPECT_LT(clock.elapsed(), 1000) << c.rate << " Hz";
+        EXPECT_LT(clock.elapsed(), scaledMs(1000)) << c.rate << " Hz";
     }
 }
 
