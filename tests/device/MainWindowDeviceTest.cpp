@@ -32,6 +32,7 @@ protected:
     }
     SettingsFixture settings;
     ScriptedDialogs dialogs;
+    const ExpectModalWindows chooserWindows;
     FakeSystem sys;
 };
 

@@ -1,4 +1,5 @@
 #include "PlayerSongTestSupport.h"
+#include "common/DialogGuard.h"
 #include "app/Form1.h"
 #include "core/Form3.h"
 #include "device/DeviceCommands.h"
@@ -31,7 +32,7 @@ protected:
     }
     void TearDown() override
     {
-        DialogProvider::install(nullptr);
+        DialogProvider::install(&unexpectedDialogs());
         PlayerSongTest::TearDown();
     }
     QString summary() const { return form.findChild<QLabel *>(QStringLiteral("lblMBinMp3"))->text(); }
