@@ -94,7 +94,7 @@ public:
     Subclasser *subclasser() const override { return m_subclasser; }
     void setSubclasser(Subclasser *hook) { m_subclasser = hook; }
 
-    // Step 14 of start-up: the device subsystem's player-disk search.
+    // The device subsystem's player-disk search, which start-up runs once the window is shown.
     std::function<void()> GetDriveNum;
     void setDriveSearch(std::function<void()> search) override { GetDriveNum = std::move(search); }
 

@@ -32,6 +32,14 @@ bool loadDialogTranslation()
     return false;
 }
 
+void connectLists(Form1 &form)
+{
+    auto *order = form.findChild<OrderCommands *>(QStringLiteral("OrderCommands"));
+    PlayerSongCommands *player = PlayerSongCommands::of(form);
+    if (order && player)
+        QObject::connect(player, &PlayerSongCommands::orderMatchWanted, order, &OrderCommands::matchToPlayer);
+}
+
 int start(std::unique_ptr<Form1> &window)
 {
     auto form = std::make_unique<Form1>();
@@ -44,6 +52,7 @@ int start(std::unique_ptr<Form1> &window)
     new PreviewCommands(form.get());
     new PlayerSongCommands(form.get());
     SongInfoCommands::attach(*form);
+    connectLists(*form);
     // The quit signals close the window through its normal shut-down. SDL would put its own
     // handlers in their place when the audio starts, and nothing reads its quit events.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

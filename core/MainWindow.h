@@ -44,7 +44,7 @@ public:
     virtual void replaceControl(const QString &name, QWidget *replacement) = 0;
     // The device-change hook; nullptr before start-up has made it.
     virtual Subclasser *subclasser() const = 0;
-    // The player-disk search that start-up runs at its step 14.
+    // The player-disk search that start-up runs once the window is shown.
     virtual void setDriveSearch(std::function<void()> search) = 0;
 
 protected:

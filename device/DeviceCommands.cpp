@@ -22,10 +22,6 @@ void attach(MainWindow &form)
     PlayerControls::bindMain(window);
     auto *control = new PlayerDiskService(window, window);
     control->setObjectName(QStringLiteral("PlayerDiskService"));
-    control->reCalcClick = [&form] {
-        if (QAction *reCalc = form.action(QStringLiteral("reCalc")))
-            reCalc->trigger();
-    };
 
     // The watcher runs from the start, so changes during the start-up chooser reach the hook.
     auto *watcher = new DeviceWatcher(window);
@@ -34,7 +30,8 @@ void attach(MainWindow &form)
             hook->deliver();
     });
     form.setDriveSearch([&form, control] {
-        // The hook exists from step 3 of start-up on; step 14 is the first place to reach it.
+        // Start-up makes the device-change hook before it shows the window; the search, run
+        // after that, is the first place that can reach it.
         if (Subclasser *hook = form.subclasser())
             QObject::connect(hook, &Subclasser::deviceChange, control, &PlayerDiskService::iSubclass_WndProc,
                              Qt::UniqueConnection);

@@ -67,8 +67,8 @@ void PlayerDiskService::GetDriveNum()
         state.PlayerIdentity = PlayerRoot::record(root);
         if (LoadPlayerSongs)
             LoadPlayerSongs(root);
-        if (reCalcClick)
-            reCalcClick();
+        if (MatchOrderToCapacity)
+            MatchOrderToCapacity();
         return;
     }
     loadChooser()->setRoots(candidates);

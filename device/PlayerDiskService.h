@@ -17,7 +17,6 @@ public:
     // Calls into the music library, made once it provides them.
     std::function<void(const QString &root)> LoadPlayerSongs;
     std::function<void()> MatchOrderToCapacity;
-    std::function<void()> reCalcClick; // the Click of reCalc, which matches the whole order list
 
     // Start-up: one candidate becomes the player, none or two to ten open the chooser (modal).
     void GetDriveNum();

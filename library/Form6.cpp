@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
+#include <QWindow>
 
 namespace {
 QPointer<Form6> &instancePointer()
@@ -58,7 +59,7 @@ Form6::Form6()
 
 Form6::~Form6() = default;
 
-Form6 *Form6::showWindow()
+Form6 *Form6::showWindow(QWidget *owner)
 {
     Form6 *window = instancePointer();
     if (!window) {
@@ -66,9 +67,36 @@ Form6 *Form6::showWindow()
         instancePointer() = window;
         CentreOnScreen(window);
     }
+    window->keepAbove(owner);
     window->show();
     window->raise();
     return window;
+}
+
+void Form6::keepAbove(QWidget *owner)
+{
+    QWidget *top = owner ? owner->window() : nullptr;
+    if (top == m_owner)
+        return;
+    if (m_owner)
+        m_owner->removeEventFilter(this);
+    m_owner = top;
+    if (!top)
+        return;
+    // A transient of the main window: window managers keep it above that window. Not its
+    // child object, so the main window's lookups by control name never reach this window's.
+    top->winId();
+    winId();
+    windowHandle()->setTransientParent(top->windowHandle());
+    top->installEventFilter(this);
+}
+
+bool Form6::eventFilter(QObject *watched, QEvent *event)
+{
+    // A click on the main window brings it forward; the cancel button must stay reachable.
+    if (watched == m_owner && event->type() == QEvent::WindowActivate && isVisible())
+        raise();
+    return QWidget::eventFilter(watched, event);
 }
 
 void Form6::unload()

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -6,14 +7,15 @@ class QPushButton;
 class ProgressBar;
 
 // The progress window of the transfer run and the copy back: shown without blocking, one at
-// a time. Its cancel button (and its close box) asks the running loop to stop before the
-// next song; the song being copied always completes.
+// a time, above the main window. Its cancel button (and its close box) asks the running loop
+// to stop before the next song; the song being copied always completes.
 class Form6 : public QWidget
 {
     Q_OBJECT
 public:
     // Loads the window with its design values and shows it; the one already shown otherwise.
-    static Form6 *showWindow();
+    // While shown it stays above owner's window (it has no taskbar entry of its own).
+    static Form6 *showWindow(QWidget *owner = nullptr);
     // Closes and deletes the window; nothing when none is shown.
     static void unload();
     static Form6 *current();
@@ -32,15 +34,18 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     Form6();
     ~Form6() override;
+    void keepAbove(QWidget *owner);
 
     ProgressBar *m_pBar;
     QLabel *m_label1;
     QLabel *m_lblFile;
     QLabel *m_lblNumOfOrder;
     QPushButton *m_btCancel;
+    QPointer<QWidget> m_owner;
     bool m_unloading = false;
 };

@@ -30,6 +30,7 @@ OrderCommands::OrderCommands(MainWindow *window) : QObject(window->widget()), m_
     m_list = std::make_unique<OrderList>(*window->orderModel(), *m_capacity);
 
     TransferHooks hooks;
+    hooks.window = window->widget();
     hooks.playerChosen = [] { return PlayerInfo::isPlayerChosen(); };
     hooks.showDiskInfo = [window](const QString &root) { PlayerInfo::showDiskInfo(PlayerControls(window->widget()), root); };
     hooks.clearPlayerList = [window] { window->playerModel()->clear(); };
@@ -68,7 +69,7 @@ OrderCommands::OrderCommands(MainWindow *window) : QObject(window->widget()), m_
 
     window->ListView1()->installEventFilter(this);
     window->ListView2()->installEventFilter(this);
-    DeviceCommands::setOrderMatcher(*window, [this] { reCalc(); });
+    DeviceCommands::setOrderMatcher(*window, [this] { matchToPlayer(); });
 }
 
 OrderCommands::~OrderCommands() = default;
@@ -111,7 +112,12 @@ void OrderCommands::delsel()
 
 void OrderCommands::reCalc()
 {
-    // Matching while a run copies would change the statuses it reads.
+    if (OperationGuard::instance().mayStart())
+        matchToPlayer();
+}
+
+void OrderCommands::matchToPlayer()
+{
     if (!m_list->isLocked())
         m_capacity->MatchOrderToCapacity();
 }

@@ -27,6 +27,11 @@ public:
     void delsel();
     void reCalc();
 
+    // Judges the whole order list again against the player's free space, as reCalc does but
+    // without asking the guard: for the lists' own work (a chosen player, deleted player
+    // songs). Nothing while a run copies, which reads the statuses.
+    void matchToPlayer();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -53,7 +53,7 @@ void TransferRun::gotheorder()
     SharedState &state = SharedState::instance();
     // The run addresses rows by position while events run during copies.
     m_list.setLocked(true);
-    Form6::showWindow();
+    Form6::showWindow(m_hooks.window);
     state.CancelSync = false;
     OperationGuard::Hold hold([&state] { state.CancelSync = true; });
     QString lyricFolder = Settings::read(Keys::LyricsFolder);

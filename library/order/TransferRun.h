@@ -6,6 +6,7 @@
 
 class FileCopy;
 class PlayerRoot;
+class QWidget;
 
 class OrderCapacity;
 class OrderList;
@@ -14,6 +15,8 @@ class SongListModel;
 // What the run needs from the rest of the window.
 struct TransferHooks
 {
+    // The main window, which the progress window stays above.
+    QWidget *window = nullptr;
     std::function<bool()> playerChosen;
     std::function<void(const QString &root)> showDiskInfo;
     std::function<void()> clearPlayerList;

@@ -6,7 +6,7 @@
 
 void Form6CopyBackWindow::show()
 {
-    Form6::showWindow();
+    Form6::showWindow(m_owner);
 }
 
 void Form6CopyBackWindow::setFileText(const QString &text)

@@ -1,13 +1,20 @@
 #pragma once
 #include "library/player/CopyBackWindow.h"
 
+class QWidget;
+
 // The copy back on the transfer's progress window Form6 and its copy with progress.
 class Form6CopyBackWindow : public CopyBackWindow
 {
 public:
+    // owner: the main window, which the progress window stays above.
+    explicit Form6CopyBackWindow(QWidget *owner = nullptr) : m_owner(owner) {}
     void show() override;
     void setFileText(const QString &text) override;
     void setCommandText(const QString &text) override;
     QString copy(const QString &from, const QString &to) override;
     void unload() override;
+
+private:
+    QWidget *m_owner;
 };

@@ -19,7 +19,8 @@ namespace {
 const char kObjectName[] = "PlayerSongCommands";
 }
 
-PlayerSongCommands::PlayerSongCommands(MainWindow *window) : QObject(window->widget()), WindowHost(window, "lblMBinMp3")
+PlayerSongCommands::PlayerSongCommands(MainWindow *window)
+    : QObject(window->widget()), WindowHost(window, "lblMBinMp3"), m_copyWindow(window->widget())
 {
     setObjectName(QLatin1String(kObjectName));
     window->playerModel()->setIcons(playerListIcons());
@@ -84,7 +85,5 @@ void PlayerSongCommands::showDiskInfo()
 
 void PlayerSongCommands::matchOrderToCapacity()
 {
-    // The reCalc item's own command, as after deleting an order row.
-    if (QAction *reCalc = m_window->action(QStringLiteral("reCalc")))
-        reCalc->trigger();
+    emit orderMatchWanted();
 }

@@ -32,6 +32,10 @@ public:
     void showDiskInfo() override;
     void matchOrderToCapacity() override;
 
+signals:
+    // The player's songs changed: the order list is to be judged again.
+    void orderMatchWanted();
+
 private:
     // Runs a command under the operation guard, refused while another operation runs (events
     // run during scans, so a second click could reach here); stop is its safe-stop request.

@@ -127,7 +127,10 @@ TEST_F(EndToEnd, StickFolderOrderTransferAndDeletion)
                                          {QStringLiteral("童年.flac"), PlayerSongList::SongIcon},
                                          {QStringLiteral("后来.ogg"), PlayerSongList::SongIcon}}));
 
-    // 5. One song is deleted from the player, confirmed.
+    // 5. One song is deleted from the player, confirmed; the order list, holding all three
+    // again, is judged anew: only the deleted song is to be sent again.
+    window->action(QStringLiteral("Addall"))->trigger();
+    ASSERT_EQ(orders.count(), 3);
     int row = -1;
     for (int i = 0; i < player.count(); ++i)
         if (player.cell(i, LDirAndFile) == QStringLiteral("后来.ogg"))
@@ -142,6 +145,10 @@ TEST_F(EndToEnd, StickFolderOrderTransferAndDeletion)
     EXPECT_TRUE(QFileInfo(music + QStringLiteral("童年.flac")).isFile());
     ASSERT_EQ(player.count(), 2);
     EXPECT_FALSE(byName(player, LDirAndFile, LMusicName).contains(QStringLiteral("后来.ogg")));
+    EXPECT_EQ(byName(orders, ODirAndFile, OOrderName),
+              (QMap<QString, QString>{{QStringLiteral("月亮.mp3"), OrderStatus::Exists},
+                                      {QStringLiteral("童年.flac"), OrderStatus::Exists},
+                                      {QStringLiteral("后来.ogg"), OrderStatus::Ready}}));
     // The songs on the computer are untouched throughout.
     for (const QString &path : sources)
         EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();

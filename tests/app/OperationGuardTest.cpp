@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -154,12 +155,24 @@ protected:
         dialogs.folderStarts.clear();
     }
 
+    // A player holding two songs, the main window started, two songs of the song folder ordered.
+    void startWithTwoSongsOnEachSide(QString &stick)
+    {
+        stick = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("PLAYER"));
+        ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("song.mp3")), stick + QStringLiteral("old1.mp3")));
+        ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("song.ogg")), stick + QStringLiteral("old2.ogg")));
+        makeSongs({QStringLiteral("s1.mp3"), QStringLiteral("s2.mp3")}, 64 * 1024);
+        ASSERT_EQ(ProgramMain::start(window), 0);
+        addFolderAndOrderAll();
+    }
+
     SettingsFixture settings;
     ScriptedDialogs dialogs;
     FakeSystem sys;
     QTemporaryDir songs;
     QTemporaryDir elsewhere;
     QTimer dialogWatch;
+    const ExpectModalWindows watchedWindows; // dismissed by dialogWatch
     QObject timerOwner; // the timers of a test end with it
     QStringList openedDialogs;
     int bodiesRun = 0;
@@ -186,7 +199,7 @@ TEST_F(GuardedWindow, CommandsFiredDuringATransferAreRefusedAndItsCancelStillSto
     const char *const refused[] = {"back", "Delall", "MP3DEL", "fresh", "Search", "RemoveUSB", "MNU_OPENJia",
                                    "MNU_OPEN", "OpenMusicList", "mnuclear", "mnudel", "DelfileReal", "Addall",
                                    "addtomp3", "Clearall", "delsel", "gotheorder", "MNU_SET", "setTrans",
-                                   "checkthefile", "Checkthemp3inmp3", "LRCget"};
+                                   "checkthefile", "Checkthemp3inmp3", "LRCget", "reCalc"};
     QStringList notRefused;
     bool cancelKept = true;
     duringOperation([&] {
@@ -329,12 +342,8 @@ class EveryOperation : public GuardedWindow, public ::testing::WithParamInterfac
 TEST_P(EveryOperation, RefusesTheConflictingCommandsFiredFromItsEventRuns)
 {
     const Operation &op = GetParam();
-    const QString stick = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("PLAYER"));
-    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("song.mp3")), stick + QStringLiteral("old1.mp3")));
-    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("song.ogg")), stick + QStringLiteral("old2.ogg")));
-    makeSongs({QStringLiteral("s1.mp3"), QStringLiteral("s2.mp3")}, 64 * 1024);
-    ASSERT_EQ(ProgramMain::start(window), 0);
-    addFolderAndOrderAll();
+    QString stick;
+    ASSERT_NO_FATAL_FAILURE(startWithTwoSongsOnEachSide(stick));
     ASSERT_EQ(window->orderModel()->count(), 2);
 
     dialogs.confirmAnswer = true;
@@ -370,6 +379,43 @@ INSTANTIATE_TEST_SUITE_P(
                       Operation{"back", true, 2, 2, 2, OldSongs, 2},
                       Operation{"Delall", false, 2, 2, 0, {}, 0}),
     [](const ::testing::TestParamInfo<Operation> &info) { return std::string(info.param.action); });
+
+// The copy window has no taskbar entry: while a transfer or a copy back runs it stays above
+// the main window, also after a click has brought the main window forward.
+class CopyWindowAbove : public GuardedWindow, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(CopyWindowAbove, TheCopyWindowIsTheMainWindowsOwnAndStaysShownWhenTheMainWindowIsActivated)
+{
+    QString stick;
+    ASSERT_NO_FATAL_FAILURE(startWithTwoSongsOnEachSide(stick));
+    dialogs.folderAnswer = elsewhere.path();
+    window->show();
+
+    QWindow *owner = nullptr, *ownerAfterClick = nullptr;
+    bool shownAfterClick = false;
+    duringOperation([&] {
+        Form6 *copy = Form6::current();
+        ASSERT_TRUE(copy && copy->isVisible() && copy->windowHandle());
+        owner = copy->windowHandle()->transientParent();
+        window->activateWindow();
+        QApplication::setActiveWindow(window.get());
+        QCoreApplication::processEvents();
+        ownerAfterClick = copy->windowHandle()->transientParent();
+        shownAfterClick = copy->isVisible() && !copy->isMinimized();
+    });
+    window->action(QLatin1String(GetParam()))->trigger();
+
+    ASSERT_EQ(bodiesRun, 1);
+    ASSERT_TRUE(window->windowHandle());
+    EXPECT_EQ(owner, window->windowHandle());
+    EXPECT_EQ(ownerAfterClick, window->windowHandle());
+    EXPECT_TRUE(shownAfterClick);
+    EXPECT_EQ(Form6::current(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, CopyWindowAbove, ::testing::Values("gotheorder", "back"));
 
 // The ways a user or the system ends the program while a transfer copies.
 struct QuitWay

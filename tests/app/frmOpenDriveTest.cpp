@@ -135,6 +135,7 @@ TEST(frmOpenDriveWindow, WithoutAPlayerTheTreeStartsAtTheFileSystemTop)
 
 TEST(frmOpenDriveWindow, SettingsDialogTakesTheChoiceIntoItsBox)
 {
+    const ExpectModalWindows expected;
     SettingsFixture settings;
     settings.set("MusicTrans", "selfDir", "/media/old/");
     PlayerFolder player;
@@ -164,6 +165,7 @@ TEST(frmOpenDriveWindow, SettingsDialogTakesTheChoiceIntoItsBox)
 
 TEST(frmOpenDriveWindow, CancelAndTheCloseBoxLeaveTheBoxAlone)
 {
+    const ExpectModalWindows expected;
     SettingsFixture settings;
     settings.set("MusicTrans", "selfDir", "/media/old/");
     PlayerFolder player;

@@ -129,6 +129,7 @@ TEST(FrmRemoveinfo, EjectingAnotherPartitionOfThePlayersDiskForgetsThePlayer)
 
 TEST(FrmRemoveinfo, EjectsThePlayerThroughUdisksAndTheNextChangeOpensTheChooser)
 {
+    const ExpectModalWindows expected;
     UdisksWorld w;
     ASSERT_TRUE(w.bus.isRunning());
     FakeSystem &sys = w.sys;

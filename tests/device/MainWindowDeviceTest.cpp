@@ -32,6 +32,7 @@ protected:
     }
     SettingsFixture settings;
     ScriptedDialogs dialogs;
+    const ExpectModalWindows chooserWindows;
     FakeSystem sys;
 };
 
@@ -46,7 +47,7 @@ TEST_F(MainWindowDevice, StartUpFindsTheStickAndTheSearchChoosesAnother)
     Form1 form;
     DeviceCommands::attach(form);
     int reCalcs = 0;
-    QObject::connect(form.action(QStringLiteral("reCalc")), &QAction::triggered, [&] { ++reCalcs; });
+    DeviceCommands::setOrderMatcher(form, [&] { ++reCalcs; });
     ASSERT_TRUE(StartUp::FormLoad(form));
 
     const QString drive = QStringLiteral("当前播放器磁盘[") + stick.chopped(1) + QStringLiteral("]");

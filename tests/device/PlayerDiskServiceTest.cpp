@@ -1,4 +1,5 @@
 #include "MainWindowTree.h"
+#include "common/DialogGuard.h"
 #include "core/OperationGuard.h"
 #include "device/Form5.h"
 #include "device/PlayerDiskService.h"
@@ -48,7 +49,6 @@ struct Calls
     {
         c.LoadPlayerSongs = [this](const QString &root) { log << QStringLiteral("LoadPlayerSongs ") + root; };
         c.MatchOrderToCapacity = [this] { log << QStringLiteral("MatchOrderToCapacity"); };
-        c.reCalcClick = [this] { log << QStringLiteral("reCalc"); };
     }
 };
 
@@ -82,6 +82,7 @@ TEST(PlayerDiskFinder, TheFirstRootIsNeverOffered)
 
 TEST(PlayerDiskService, StartUpWithoutDiskThenAStickIsPlugged)
 {
+    const ExpectModalWindows expected;
     FakeSystem sys;
     MainWindowTree tree;
     DeviceWatcher watcher;
@@ -141,11 +142,12 @@ TEST(PlayerDiskService, StartUpWithOneStickChoosesItAtOnce)
     EXPECT_EQ(tree.text("lblInfo"), QStringLiteral("芯片信息:SanDisk"));
     EXPECT_EQ(tree.text("lblInfo2"), QStringLiteral("产品型号:Cruzer"));
     EXPECT_EQ(tree.match->Value(), PlayerInfo::usedPercent(state.PlayerTotalBytes, state.PlayerFreeBytes));
-    EXPECT_EQ(calls.log, (QStringList{QStringLiteral("LoadPlayerSongs ") + root, QStringLiteral("reCalc")}));
+    EXPECT_EQ(calls.log, (QStringList{QStringLiteral("LoadPlayerSongs ") + root, QStringLiteral("MatchOrderToCapacity")}));
 }
 
 TEST(PlayerDiskService, StartUpWithAUsbHardDiskTakesItButListingsNeverOfferIt)
 {
+    const ExpectModalWindows expected;
     FakeSystem sys;
     MainWindowTree tree;
     const QString disk = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("移动硬盘"), FakeSystem::Bus::Usb, false);
@@ -167,6 +169,7 @@ TEST(PlayerDiskService, StartUpWithAUsbHardDiskTakesItButListingsNeverOfferIt)
 
 TEST(PlayerDiskService, TwoSticksOpenTheChooserInTableOrderAndSelectChooses)
 {
+    const ExpectModalWindows expected;
     FakeSystem sys;
     MainWindowTree tree;
     const QString f = sys.addStick(QStringLiteral("sdc"), 32, QStringLiteral("F"));
@@ -211,6 +214,7 @@ TEST(PlayerDiskService, MoreThanTenCandidatesChooseNothing)
 
 TEST(PlayerDiskService, SearchForgetsThePlayerEvenWhenClosedWithoutChoice)
 {
+    const ExpectModalWindows expected;
     FakeSystem sys;
     MainWindowTree tree;
     const QString stick = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("stick"));
@@ -250,6 +254,7 @@ TEST(PlayerDiskService, DeviceChangeWithAPlayerChosenChangesNothing)
 
 TEST(PlayerDiskService, DeviceChangeWithoutPlayerOpensTheChooser)
 {
+    const ExpectModalWindows expected;
     FakeSystem sys;
     MainWindowTree tree;
     PlayerDiskService control(&tree.window);
@@ -277,6 +282,7 @@ TEST(PlayerDiskService, DeviceChangeWithoutPlayerOpensTheChooser)
 
 TEST(PlayerDiskService, ADeviceChangeDuringAnOperationOpensTheChooserOnceItHasEnded)
 {
+    const ExpectModalWindows expected;
     FakeSystem sys;
     MainWindowTree tree;
     PlayerDiskService control(&tree.window);

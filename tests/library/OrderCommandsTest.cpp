@@ -88,6 +88,9 @@ TEST_F(OrderCommandsTest, DelAndTheMenuItemsEditTheOrderList)
     makeFile(QStringLiteral("player/c.mp3"));
     DeviceCommands::playerDiskService(form)->MatchOrderToCapacity();
     EXPECT_EQ(form.orderModel()->cell(0, OOrderName), OrderStatus::Exists);
+    QFile::remove(player + QStringLiteral("c.mp3"));
+    form.action(QStringLiteral("reCalc"))->trigger();
+    EXPECT_EQ(form.orderModel()->cell(0, OOrderName), OrderStatus::Ready);
 
     form.action(QStringLiteral("Clearall"))->trigger();
     EXPECT_TRUE(orderNames().isEmpty());

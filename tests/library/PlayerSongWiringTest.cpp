@@ -1,4 +1,5 @@
 #include "PlayerSongTestSupport.h"
+#include "common/DialogGuard.h"
 #include "app/Form1.h"
 #include "core/Form3.h"
 #include "device/DeviceCommands.h"
@@ -24,14 +25,14 @@ protected:
         PlayerSongTest::SetUp();
         DialogProvider::install(&player.scripted);
         DeviceCommands::attach(form);
-        new PlayerSongCommands(&form);
-        QObject::connect(form.action(QStringLiteral("reCalc")), &QAction::triggered, [this] { ++reCalcs; });
+        auto *commands = new PlayerSongCommands(&form);
+        QObject::connect(commands, &PlayerSongCommands::orderMatchWanted, [this] { ++reCalcs; });
         SharedState::instance().PlayerDrive = root;
         SharedState::instance().PlayerIdentity = PlayerRoot::record(root);
     }
     void TearDown() override
     {
-        DialogProvider::install(nullptr);
+        DialogProvider::install(&unexpectedDialogs());
         PlayerSongTest::TearDown();
     }
     QString summary() const { return form.findChild<QLabel *>(QStringLiteral("lblMBinMp3"))->text(); }
