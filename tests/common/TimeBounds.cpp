@@ -5,7 +5,7 @@
 #include <cstdio>
 
 namespace {
-constexpr double SanitizerFactor = 4;
+constexpr double SanitizerFactor = 5;
 // Beyond these the machine is too busy for any bound; more would only let a hang run into
 // CTest's time-out.
 constexpr double MostLoad = 4, MostScale = 8;

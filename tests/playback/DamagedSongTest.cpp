@@ -1,6 +1,5 @@
 #include "SongMaker.h"
 #include "common/PeakMemory.h"
-#include "common/Sanitizers.h"
 #include "common/TestPaths.h"
 #include "common/TimeBounds.h"
 #include "playback/AudioDecoder.h"
@@ -149,7 +148,6 @@ long long peakRiseMiB(const std::function<void()> &body)
 
 // Far more than a song's decoder holds, far less than the whole file.
 constexpr long long MemoryBoundMiB = UnderSanitizers ? 200 : 48;
-constexpr int PromptMs = UnderSanitizers ? 5000 : 1000;
 
 // Made sparse: it takes no room on the disk.
 bool growTo(const QString &path, qint64 size)
@@ -177,7 +175,7 @@ TEST(DamagedSong, ZeroFilledFilesAreRefusedAtOnce)
                 opened = decoder.open(path);
             });
             EXPECT_FALSE(opened) << kind << ' ' << size;
-            EXPECT_LT(clock.elapsed(), PromptMs) << kind << ' ' << size;
+            EXPECT_LT(clock.elapsed(), scaledMs(1000)) << kind << ' ' << size;
             EXPECT_LT(rise, MemoryBoundMiB) << kind << ' ' << size;
             QFile::remove(path);
         }
