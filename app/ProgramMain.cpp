@@ -6,6 +6,7 @@
 #include "app/QuitSignals.h"
 #include "app/StartUp.h"
 #include "device/DeviceCommands.h"
+#include "device/PlayerCheck.h"
 #include "library/local/LocalListCommands.h"
 #include "library/order/OrderCommands.h"
 #include "library/player/PlayerSongCommands.h"
@@ -51,7 +52,7 @@ int start(std::unique_ptr<Form1> &window)
     new OrderCommands(form.get());
     new PreviewCommands(form.get());
     new PlayerSongCommands(form.get());
-    SongInfoCommands::attach(*form);
+    SongInfoCommands::attach(*form, PlayerCheck::identity);
     connectLists(*form);
     // The quit signals close the window through its normal shut-down. SDL would put its own
     // handlers in their place when the audio starts, and nothing reads its quit events.

@@ -238,7 +238,7 @@ TEST(DamagedSong, PartlyDownloadedSongsPlayWhatIsThereAndEnd)
             decoded = decoder.position();
         });
         ASSERT_TRUE(opened) << k.name;
-        EXPECT_LT(clock.elapsed(), PromptMs) << k.name;
+        EXPECT_LT(clock.elapsed(), scaledMs(1000)) << k.name;
         EXPECT_LT(rise, MemoryBoundMiB) << k.name;
         EXPECT_LE(openedLength, 1.1 * Seconds * 44100) << k.name << ": the length at open";
         if (k.plainSamples) {
@@ -259,7 +259,7 @@ TEST(DamagedSong, PartlyDownloadedSongsPlayWhatIsThereAndEnd)
         std::vector<int16_t> rest;
         EXPECT_EQ(seeking.read(rest, 4096), 0) << k.name;
         EXPECT_TRUE(seeking.atEnd()) << k.name;
-        EXPECT_LT(clock.elapsed(), PromptMs) << k.name;
+        EXPECT_LT(clock.elapsed(), scaledMs(1000)) << k.name;
     }
 }
 
