@@ -3,12 +3,12 @@
 #include "core/Helpers.h"
 #include "core/ListColumns.h"
 #include "core/SettingsKeys.h"
-#include "core/SharedState.h"
 #include "core/SongListModel.h"
 #include "library/FolderNames.h"
 #include "library/player/PlayerListHost.h"
 #include "library/player/PlayerSongList.h"
 #include "core/RowSelection.h"
+#include "device/ChosenPlayer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -28,7 +28,7 @@ void showError(PlayerListHost &host, const QString &text)
 // A player unmounted under its folder would have the computer's own files deleted instead.
 bool playerPresent(PlayerListHost &host)
 {
-    if (SharedState::instance().PlayerIdentity.isMounted())
+    if (ChosenPlayer::instance().identity().isMounted())
         return true;
     showError(host, PlayerRoot::GoneText);
     return false;
@@ -111,7 +111,7 @@ void PlayerSongDelete::Delall()
     FolderNames lyrics; // each folder listed once, not once per song
     bool playerGone = false;
     for (int row = m_model.count() - 1; row >= 0; --row) {
-        if (!SharedState::instance().PlayerIdentity.isMounted()) {
+        if (!ChosenPlayer::instance().identity().isMounted()) {
             playerGone = true;
             m_host.hideSplash();
             showError(m_host, PlayerRoot::GoneText);

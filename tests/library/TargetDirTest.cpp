@@ -1,5 +1,6 @@
 #include "OrderTestSupport.h"
 #include "library/order/TargetDirRule.h"
+#include "device/ChosenPlayer.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST_F(OrderTest, TargetDirReadsTheSettingsAtEveryUse)
 
 TEST_F(OrderTest, TargetDirWithoutAnyPlayerNamesNoFolderOfTheComputer)
 {
-    state().PlayerDrive.clear();
+    ChosenPlayer::instance().take(QString());
     setFlag("MusicTrans", "MusicDirExist", true);
     QString dest = QStringLiteral("kept/");
     ResolveTargetDir(dest);
