@@ -173,6 +173,7 @@ protected:
     QTemporaryDir songs;
     QTemporaryDir elsewhere;
     QTimer dialogWatch;
+    const ExpectModalWindows watchedWindows; // dismissed by dialogWatch
     QObject timerOwner; // the timers of a test end with it
     QStringList openedDialogs;
     int bodiesRun = 0;

@@ -136,6 +136,7 @@ TEST(frmOpenDriveWindow, WithoutAPlayerTheTreeStartsAtTheFileSystemTop)
 
 TEST(frmOpenDriveWindow, SettingsDialogTakesTheChoiceIntoItsBox)
 {
+    const ExpectModalWindows expected;
     SettingsFixture settings;
     settings.set("MusicTrans", "selfDir", "/media/old/");
     PlayerFolder player;
@@ -165,6 +166,7 @@ TEST(frmOpenDriveWindow, SettingsDialogTakesTheChoiceIntoItsBox)
 
 TEST(frmOpenDriveWindow, CancelAndTheCloseBoxLeaveTheBoxAlone)
 {
+    const ExpectModalWindows expected;
     SettingsFixture settings;
     settings.set("MusicTrans", "selfDir", "/media/old/");
     PlayerFolder player;

@@ -130,6 +130,7 @@ TEST(FrmRemoveinfo, EjectingAnotherPartitionOfThePlayersDiskForgetsThePlayer)
 
 TEST(FrmRemoveinfo, EjectsThePlayerThroughUdisksAndTheNextChangeOpensTheChooser)
 {
+    const ExpectModalWindows expected;
     UdisksWorld w;
     ASSERT_TRUE(w.bus.isRunning());
     FakeSystem &sys = w.sys;

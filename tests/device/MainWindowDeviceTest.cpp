@@ -33,6 +33,7 @@ protected:
     }
     SettingsFixture settings;
     ScriptedDialogs dialogs;
+    const ExpectModalWindows chooserWindows;
     FakeSystem sys;
 };
 

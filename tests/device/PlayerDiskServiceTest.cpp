@@ -1,4 +1,5 @@
 #include "MainWindowTree.h"
+#include "common/DialogGuard.h"
 #include "core/OperationGuard.h"
 #include "device/ChosenPlayer.h"
 #include "device/Form5.h"
@@ -86,6 +87,7 @@ TEST(PlayerDiskFinder, TheFirstRootIsNeverOffered)
 
 TEST(PlayerDiskService, StartUpWithoutDiskThenAStickIsPlugged)
 {
+    const ExpectModalWindows expected;
     FakeSystem sys;
     MainWindowTree tree;
     DeviceWatcher watcher;
@@ -150,6 +152,7 @@ TEST(PlayerDiskService, StartUpWithOneStickChoosesItAtOnce)
 
 TEST(PlayerDiskService, StartUpWithAUsbHardDiskTakesItButListingsNeverOfferIt)
 {
+    const ExpectModalWindows expected;
     FakeSystem sys;
     MainWindowTree tree;
     const QString disk = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("移动硬盘"), FakeSystem::Bus::Usb, false);
@@ -171,6 +174,7 @@ TEST(PlayerDiskService, StartUpWithAUsbHardDiskTakesItButListingsNeverOfferIt)
 
 TEST(PlayerDiskService, TwoSticksOpenTheChooserInTableOrderAndSelectChooses)
 {
+    const ExpectModalWindows expected;
     FakeSystem sys;
     MainWindowTree tree;
     const QString f = sys.addStick(QStringLiteral("sdc"), 32, QStringLiteral("F"));
@@ -214,6 +218,7 @@ TEST(PlayerDiskService, MoreThanTenCandidatesChooseNothing)
 
 TEST(PlayerDiskService, SearchForgetsThePlayerEvenWhenClosedWithoutChoice)
 {
+    const ExpectModalWindows expected;
     FakeSystem sys;
     MainWindowTree tree;
     const QString stick = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("stick"));
@@ -253,6 +258,7 @@ TEST(PlayerDiskService, DeviceChangeWithAPlayerChosenChangesNothing)
 
 TEST(PlayerDiskService, DeviceChangeWithoutPlayerOpensTheChooser)
 {
+    const ExpectModalWindows expected;
     FakeSystem sys;
     MainWindowTree tree;
     PlayerDiskService control(&tree.window);
@@ -280,6 +286,7 @@ TEST(PlayerDiskService, DeviceChangeWithoutPlayerOpensTheChooser)
 
 TEST(PlayerDiskService, ADeviceChangeDuringAnOperationOpensTheChooserOnceItHasEnded)
 {
+    const ExpectModalWindows expected;
     FakeSystem sys;
     MainWindowTree tree;
     PlayerDiskService control(&tree.window);

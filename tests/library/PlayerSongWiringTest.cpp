@@ -1,4 +1,5 @@
 #include "PlayerSongTestSupport.h"
+#include "common/DialogGuard.h"
 #include "app/Form1.h"
 #include "app/ProgramMain.h"
 #include "core/Form3.h"
@@ -33,7 +34,7 @@ protected:
     }
     void TearDown() override
     {
-        DialogProvider::install(nullptr);
+        DialogProvider::install(&unexpectedDialogs());
         PlayerSongTest::TearDown();
     }
     QString summary() const { return form.findChild<QLabel *>(QStringLiteral("lblMBinMp3"))->text(); }

@@ -234,6 +234,7 @@ TEST_F(Form2Test, ReReadingRestoresTagsDurationAndChannelsAndKeepsTheRowTexts)
 
 TEST_F(Form2Test, ContextMenusOpenTheEditorForTheCurrentRow)
 {
+    const ExpectModalWindows expected;
     const QString song = copy(QStringLiteral("song.ogg"), QStringLiteral("后来.ogg"));
     Form1 window;
     SongInfoCommands::attach(window);

@@ -10,6 +10,7 @@
 #include "songinfo/LyricsLibrary.h"
 #include "songinfo/SongInfoCommands.h"
 #include "songinfo/frmLYC.h"
+#include "common/DialogGuard.h"
 #include "common/FillDisk.h"
 #include "common/PrivateDisk.h"
 #include "common/Sanitizers.h"
@@ -274,6 +275,7 @@ TEST_F(frmLYCTest, TheCloseButtonAndTheCloseBoxEndAWaitAtOnce)
 
 TEST_F(frmLYCTest, ThePlayerMenuOpensTheFinderWithTheRowsTitleAndArtist)
 {
+    const ExpectModalWindows expected;
     Form1 window;
     SongInfoCommands::attach(window);
     QVector<QString> cells(PlayerCount);
