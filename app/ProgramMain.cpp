@@ -7,6 +7,7 @@
 #include "app/StartUp.h"
 #include "device/ChosenPlayer.h"
 #include "device/DeviceCommands.h"
+#include "device/PlayerCheck.h"
 #include "library/local/LocalListCommands.h"
 #include "library/order/OrderCommands.h"
 #include "library/player/PlayerSongCommands.h"
@@ -57,7 +58,7 @@ int start(std::unique_ptr<Form1> &window)
     new OrderCommands(form.get());
     new PreviewCommands(form.get());
     new PlayerSongCommands(form.get());
-    SongInfoCommands::attach(*form);
+    SongInfoCommands::attach(*form, PlayerCheck::identity);
     connectLists(*form);
     // The quit signals close the window through its normal shut-down. SDL would put its own
     // handlers in their place when the audio starts, and nothing reads its quit events.

@@ -32,6 +32,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 using namespace ListColumns;
 
 namespace {
@@ -74,7 +76,7 @@ protected:
     std::unique_ptr<frmLYC> open(const QString &title, const QString &artist)
     {
         auto form = std::make_unique<frmLYC>(library);
-        form->setPlayerRow(&player, 1);
+        form->setPlayerRow(&player, 1, PlayerRoot::record(dir.path()));
         form->TxtMusicname()->setText(title);
         form->TxtArtistName()->setText(artist);
         form->show();
@@ -190,6 +192,7 @@ TEST_F(frmLYCTest, ASaveOnAFullDiskKeepsTheOldLyricAndSaysSo)
     const QString music = dir.filePath(QStringLiteral("Music"));
     // The player's folder becomes a small disk of its own, filled up.
     const int status = runOnPrivateDisk(music, "64k", [&] {
+        f->setPlayerRow(&player, 1, PlayerRoot::record(music)); // the small disk is the player
         const QByteArray before = "[00:00.00]old lyric";
         QFile old(lyricPath());
         if (!old.open(QIODevice::WriteOnly) || old.write(before) != before.size())
@@ -209,6 +212,33 @@ TEST_F(frmLYCTest, ASaveOnAFullDiskKeepsTheOldLyricAndSaysSo)
         return 0;
     });
     EXPECT_PRIVATE_DISK_PASSED(status);
+}
+
+// The player's folder unmounted, or another disk mounted in its place, while the finder is open:
+// the lyric lands neither in the bare folder nor on the other disk.
+TEST_F(frmLYCTest, NoLyricIsWrittenOnceThePlayerIsGone)
+{
+    const QString music = dir.filePath(QStringLiteral("Music"));
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another);
+        auto f = open(QStringLiteral("月亮代表我的心"), QStringLiteral("邓丽君"));
+        button(*f, "btnSearch")->click();
+        ASSERT_EQ(f->lsvLrc()->topLevelItemCount(), 2);
+        const int status = runOnPrivateDisk(music, "1m", [&] {
+            f->setPlayerRow(&player, 1, PlayerRoot::record(music));
+            const QByteArray mountPoint = QFile::encodeName(music);
+            if (::umount2(mountPoint.constData(), MNT_DETACH) != 0
+                || (another && ::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=1m") != 0))
+                return 2;
+            button(*f, "btnDownload(0)")->click();
+            if (QFile::exists(lyricPath()))
+                return 3;
+            if (f->lblCount()->text() != PlayerRoot::GoneText || !f->isVisible())
+                return 4;
+            return player.icon(1) == 1 && button(*f, "btnDownload(0)")->isEnabled() ? 0 : 5;
+        });
+        EXPECT_PRIVATE_DISK_PASSED(status);
+    }
 }
 
 TEST_F(frmLYCTest, TheCloseButtonUnloadsAndTheWindowIsDrawnOnItsPanel)
@@ -277,7 +307,7 @@ TEST_F(frmLYCTest, ThePlayerMenuOpensTheFinderWithTheRowsTitleAndArtist)
 {
     const ExpectModalWindows expected;
     Form1 window;
-    SongInfoCommands::attach(window);
+    SongInfoCommands::attach(window, [] { return PlayerRoot(); });
     QVector<QString> cells(PlayerCount);
     cells[LMusicName] = QStringLiteral("童年");
     cells[LArtist] = QStringLiteral("罗大佑");
