@@ -8,6 +8,7 @@
 #include "core/OperationGuard.h"
 #include "app/ProgramMain.h"
 #include "core/SongListModel.h"
+#include "device/ChosenPlayer.h"
 #include "device/DeviceCommands.h"
 #include "device/Form5.h"
 #include "device/PlayerDiskService.h"
@@ -226,7 +227,7 @@ TEST_F(GuardedWindow, CommandsFiredDuringATransferAreRefusedAndItsCancelStillSto
     EXPECT_EQ(openedDialogs, QStringList());
     EXPECT_EQ(dialogs.folderStarts, QStringList());
     EXPECT_TRUE(dialogs.messages.isEmpty());
-    EXPECT_EQ(SharedState::instance().PlayerDrive, stick);
+    EXPECT_EQ(ChosenPlayer::instance().drive(), stick);
     // Nothing deleted or copied back; the cancel stopped the run after the song it was copying.
     EXPECT_EQ(filesUnder(elsewhere.path()), QStringList());
     EXPECT_EQ(filesUnder(stick), (QStringList{QStringLiteral("Music/s1.mp3"), QStringLiteral("old1.mp3"),
@@ -290,7 +291,7 @@ TEST_F(GuardedWindow, ChoosingAnotherDiskWhileThePlayerListLoadsIsRefused)
     EXPECT_EQ(openedDialogs, QStringList());
     EXPECT_EQ(DeviceCommands::playerDiskService(*window)->chooser(), nullptr);
     // The list shows A's songs under A's name, and nothing was deleted anywhere.
-    EXPECT_EQ(SharedState::instance().PlayerDrive, a);
+    EXPECT_EQ(ChosenPlayer::instance().drive(), a);
     EXPECT_EQ(window->label(QStringLiteral("Labelpanfu"))->text(),
               QStringLiteral("当前播放器磁盘[") + a.chopped(1) + QStringLiteral("]"));
     SongListModel &player = *window->playerModel();
@@ -362,7 +363,7 @@ TEST_P(EveryOperation, RefusesTheConflictingCommandsFiredFromItsEventRuns)
     ASSERT_EQ(bodiesRun, 1);
     EXPECT_EQ(notRefused, QStringList());
     EXPECT_EQ(openedDialogs, QStringList());
-    EXPECT_EQ(SharedState::instance().PlayerDrive, stick);
+    EXPECT_EQ(ChosenPlayer::instance().drive(), stick);
     EXPECT_EQ(window->localModel()->count(), op.localRows);
     EXPECT_EQ(window->orderModel()->count(), op.orderRows);
     EXPECT_EQ(window->playerModel()->count(), op.playerRows);

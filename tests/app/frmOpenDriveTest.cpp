@@ -5,6 +5,7 @@
 #include "core/Twips.h"
 #include "app/frmOpenDrive.h"
 #include "app/frmOpenDriveRules.h"
+#include "device/ChosenPlayer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -72,7 +73,7 @@ public:
         song.open(QIODevice::WriteOnly);
         song.write("x");
         root = dir.path() + QLatin1Char('/');
-        SharedState::instance().PlayerDrive = root;
+        ChosenPlayer::instance().take(root);
     }
     QTemporaryDir dir;
     QString root;
@@ -125,7 +126,7 @@ TEST(frmOpenDriveWindow, TheTreeOffersTheFoldersOfThePlayerDrive)
 TEST(frmOpenDriveWindow, WithoutAPlayerTheTreeStartsAtTheFileSystemTop)
 {
     SettingsFixture settings;
-    frmOpenDrive chooser(nullptr, nullptr, SharedState::instance().PlayerDrive);
+    frmOpenDrive chooser(nullptr, nullptr, ChosenPlayer::instance().drive());
     EXPECT_EQ(chooser.rootFolder(), QString());
     EXPECT_FALSE(chooser.DIR()->rootIndex().isValid());
     EXPECT_EQ(shownFolders(chooser), QStringList{QStringLiteral("/")});
