@@ -22,10 +22,6 @@ void attach(MainWindow &form)
     PlayerControls::bindMain(window);
     auto *control = new PlayerDiskService(window, window);
     control->setObjectName(QStringLiteral("PlayerDiskService"));
-    control->reCalcClick = [&form] {
-        if (QAction *reCalc = form.action(QStringLiteral("reCalc")))
-            reCalc->trigger();
-    };
 
     // The watcher runs from the start, so changes during the start-up chooser reach the hook.
     auto *watcher = new DeviceWatcher(window);
@@ -51,18 +47,6 @@ void attach(MainWindow &form)
             FrmRemoveinfo dialog(window);
             dialog.exec();
         });
-}
-
-void setPlayerSongsLoader(MainWindow &form, std::function<void(const QString &root)> load)
-{
-    if (PlayerDiskService *service = playerDiskService(form))
-        service->LoadPlayerSongs = std::move(load);
-}
-
-void setOrderMatcher(MainWindow &form, std::function<void()> match)
-{
-    if (PlayerDiskService *service = playerDiskService(form))
-        service->MatchOrderToCapacity = std::move(match);
 }
 
 } // namespace DeviceCommands

@@ -1,12 +1,19 @@
-// The preview decoder: open a song, decode a bounded number of frames, seek, decode again.
-// FFmpeg picks the demuxer from the content, as it does for a song whose name misleads.
+// The preview decoder on one kind of song (QM_KIND, the file extension): open it, decode a
+// bounded number of frames, seek, decode again. FFmpeg picks the demuxer from the content, and
+// from the extension where the content names none (zeros, a damaged start).
 #include "FuzzSupport.h"
 #include "playback/AudioDecoder.h"
 
 #include <QFile>
 #include <sys/stat.h>
 
+#ifndef QM_KIND
+#error "QM_KIND names the extension, e.g. -DQM_KIND=\"mp3\""
+#endif
+
 namespace {
+
+const QString SongName = QStringLiteral("song." QM_KIND);
 
 constexpr int64_t Chunk = 4096;
 constexpr int MaxChunks = 64; // about 6 s of sound
@@ -31,7 +38,7 @@ void readSome(AudioDecoder &decoder, int chunks)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     AudioDecoder decoder;
-    if (!decoder.open(FuzzSupport::writeScratch(QStringLiteral("song"), data, size)))
+    if (!decoder.open(FuzzSupport::writeScratch(SongName, data, size)))
         return 0;
     FuzzSupport::check(decoder.lengthFrames() >= 0, "a negative length");
     readSome(decoder, MaxChunks);
@@ -49,7 +56,7 @@ std::vector<FuzzSupport::GeneratedCase> fuzzGeneratedCases()
         // A named pipe named like a song is refused at once, not waited on.
         {"named-pipe", 5, 300,
          [] {
-             const QString path = FuzzSupport::scratchFolder() + QStringLiteral("/pipe.mp3");
+             const QString path = FuzzSupport::scratchFolder() + QStringLiteral("/pipe." QM_KIND);
              FuzzSupport::check(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0, "mkfifo failed");
              AudioDecoder decoder;
              FuzzSupport::check(!decoder.open(path), "a named pipe opened as a song");

@@ -1,4 +1,4 @@
-// Tag reading of one kind of song (QM_TAG_KIND, the file extension, picks the reader): songs
+// Tag reading of one kind of song (QM_KIND, the file extension, picks the reader): songs
 // come from other programs, unfinished downloads and damaged disks.
 #include "FuzzSupport.h"
 #include "songinfo/TagLibrary.h"
@@ -8,13 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#ifndef QM_TAG_KIND
-#error "QM_TAG_KIND names the extension, e.g. -DQM_TAG_KIND=\"mp3\""
+#ifndef QM_KIND
+#error "QM_KIND names the extension, e.g. -DQM_KIND=\"mp3\""
 #endif
 
 namespace {
 
-const QString SongName = QStringLiteral("song." QM_TAG_KIND);
+const QString SongName = QStringLiteral("song." QM_KIND);
 
 void checkInfo(const SongInfo &info)
 {
@@ -36,7 +36,7 @@ std::vector<FuzzSupport::GeneratedCase> fuzzGeneratedCases()
         // A named pipe named like a song is not opened (it would wait for a writer forever).
         {"named-pipe", 5, 200,
          [] {
-             const QString path = FuzzSupport::scratchFolder() + QStringLiteral("/pipe.") + QLatin1String(QM_TAG_KIND);
+             const QString path = FuzzSupport::scratchFolder() + QStringLiteral("/pipe.") + QLatin1String(QM_KIND);
              FuzzSupport::check(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0, "mkfifo failed");
              const SongInfo info = TagLibrary::readInfo(path);
              FuzzSupport::check(info.title.isEmpty() && info.durationMs == 0, "a named pipe read as a song");

@@ -84,36 +84,39 @@ printf '[{"id":8,"trackName":"../..\\u0000a/b\\\\c\\u202e","artistName":"\\n\\t"
 printf '{"id":1}' > "$d/regress-not-a-list.json"
 printf '[{"id":10,"trackName":"half \\ud83c pair \\udfb5","artistName":"","plainLyrics":"x"}]' > "$d/regress-half-surrogate.json"
 
-# --- preview decoder -----------------------------------------------------------------------
-d=$out/decoder; mkdir -p "$d"
-tone "$d/seed.wav" 8000 1 0.1 -c:a pcm_s16le
-tone "$d/seed.mp3" 22050 2 0.2 -c:a libmp3lame -b:a 32k
-tone "$d/seed.ogg" 22050 2 0.2 -c:a libvorbis -q:a 0
-tone "$d/seed.flac" 8000 2 0.2 -c:a flac
-tone "$d/seed.aac" 22050 2 0.2 -c:a aac -b:a 32k -f adts
-tone "$d/seed.aiff" 8000 1 0.1 -c:a pcm_s16be
-tone "$d/seed.wma" 22050 1 0.2 -c:a wmav2 -b:a 32k
+# --- preview decoder, one target per kind ---------------------------------------------------
+d=$out/decoder
+for kind in mp3 wma wav ape aac ogg flac aiff m4a; do mkdir -p "${d}_$kind"; done
+tone "${d}_wav/seed.wav" 8000 1 0.1 -c:a pcm_s16le
+tone "${d}_mp3/seed.mp3" 22050 2 0.2 -c:a libmp3lame -b:a 32k
+tone "${d}_ogg/seed.ogg" 22050 2 0.2 -c:a libvorbis -q:a 0
+tone "${d}_flac/seed.flac" 8000 2 0.2 -c:a flac
+tone "${d}_aac/seed.aac" 22050 2 0.2 -c:a aac -b:a 32k -f adts
+tone "${d}_m4a/seed.m4a" 22050 2 0.2 -c:a aac -b:a 32k -movflags +faststart
+tone "${d}_aiff/seed.aiff" 8000 1 0.1 -c:a pcm_s16be
+tone "${d}_wma/seed.wma" 22050 1 0.2 -c:a wmav2 -b:a 32k
+cp "$fixtures/song.ape" "${d}_ape/seed.ape"
 # The form of the stream changes part-way: songs joined with cat, as the preview meets them.
 tone "$work/stereo.mp3" 22050 2 0.3 -c:a libmp3lame -b:a 32k
 tone "$work/mono.mp3" 22050 1 0.3 -c:a libmp3lame -b:a 32k
 tone "$work/mono11.mp3" 11025 1 0.3 -c:a libmp3lame -b:a 16k
-cat "$work/stereo.mp3" "$work/mono.mp3" > "$d/regress-stereo-then-mono.mp3"
-cat "$work/stereo.mp3" "$work/mono11.mp3" > "$d/regress-rate-change.mp3"
+cat "$work/stereo.mp3" "$work/mono.mp3" > "${d}_mp3/regress-stereo-then-mono.mp3"
+cat "$work/stereo.mp3" "$work/mono11.mp3" > "${d}_mp3/regress-rate-change.mp3"
 tone "$work/stereo.ogg" 22050 2 0.3 -c:a libvorbis -q:a 0
 tone "$work/mono.ogg" 22050 1 0.3 -c:a libvorbis -q:a 0
-cat "$work/stereo.ogg" "$work/mono.ogg" > "$d/regress-chained-stereo-then-mono.ogg"
+cat "$work/stereo.ogg" "$work/mono.ogg" > "${d}_ogg/regress-chained-stereo-then-mono.ogg"
 tone "$work/stereo.aac" 22050 2 0.3 -c:a aac -b:a 32k -f adts
 tone "$work/mono.aac" 22050 1 0.3 -c:a aac -b:a 16k -f adts
-cat "$work/stereo.aac" "$work/mono.aac" > "$d/regress-stereo-then-mono.aac"
+cat "$work/stereo.aac" "$work/mono.aac" > "${d}_aac/regress-stereo-then-mono.aac"
 # A FLAC whose header says 6 channels while its frames hold 2 (the STREAMINFO channel bits).
-cp "$d/seed.flac" "$d/regress-header-6-channels.flac"
-byte=$(od -An -tu1 -j20 -N1 "$d/seed.flac" | tr -d ' ')
-put "$d/regress-header-6-channels.flac" 20 "\\x$(printf %02x $(((byte & 0xf1) | (5 << 1))))"
+cp "${d}_flac/seed.flac" "${d}_flac/regress-header-6-channels.flac"
+byte=$(od -An -tu1 -j20 -N1 "${d}_flac/seed.flac" | tr -d ' ')
+put "${d}_flac/regress-header-6-channels.flac" 20 "\\x$(printf %02x $(((byte & 0xf1) | (5 << 1))))"
 # Headers claiming rates no song has: a WAV of 687,887,906 Hz and a 464-byte song of
 # 1,308,666,948 Hz.
-{ wav_head 687887906 2 1000; head -c 1000 /dev/zero; } > "$d/regress-absurd-rate.wav"
-{ wav_head 1308666948 1 420; head -c 420 /dev/zero; } > "$d/regress-absurd-rate-464.wav"
-{ wav_head 44100 200 400; head -c 400 /dev/zero; } > "$d/regress-200-channels.wav"
+{ wav_head 687887906 2 1000; head -c 1000 /dev/zero; } > "${d}_wav/regress-absurd-rate.wav"
+{ wav_head 1308666948 1 420; head -c 420 /dev/zero; } > "${d}_wav/regress-absurd-rate-464.wav"
+{ wav_head 44100 200 400; head -c 400 /dev/zero; } > "${d}_wav/regress-200-channels.wav"
 
 # --- tag reading, one target per kind ------------------------------------------------------
 for kind in mp3 wma wav ape aac ogg flac aiff; do
@@ -126,11 +129,11 @@ done
 head -c 6144 "$fixtures/info-gbk.wav" > "$out/tags_wav/seed-info-gbk.wav"
 # The head of an unfinished download: zero bytes (the 300 MB one is made by the replay).
 head -c 65536 /dev/zero > "$out/tags_mp3/regress-zeros.mp3"
-cp "$out/decoder/regress-absurd-rate.wav" "$out/tags_wav/regress-absurd-rate.wav"
-cp "$out/decoder/regress-header-6-channels.flac" "$out/tags_flac/"
+cp "$out/decoder_wav/regress-absurd-rate.wav" "$out/tags_wav/regress-absurd-rate.wav"
+cp "$out/decoder_flac/regress-header-6-channels.flac" "$out/tags_flac/"
 # An AIFF whose 80-bit rate is enormous, and one whose rate is zero.
 { printf 'FORM'; be32 46; printf 'AIFFCOMM'; be32 18; printf '\x00\x02'; be32 100
   printf '\x00\x10\x7f\xfe\xff\xff\xff\xff\xff\xff\xff\xff'; printf 'SSND'; be32 8; be32 0; be32 0; } > "$out/tags_aiff/regress-huge-rate.aiff"
 { printf 'FORM'; be32 46; printf 'AIFFCOMM'; be32 18; printf '\x00\x02'; be32 100
   printf '\x00\x10\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00'; printf 'SSND'; be32 8; be32 0; be32 0; } > "$out/tags_aiff/regress-zero-rate.aiff"
-cp "$out/decoder/regress-stereo-then-mono.aac" "$out/tags_aac/"
+cp "$out/decoder_aac/regress-stereo-then-mono.aac" "$out/tags_aac/"

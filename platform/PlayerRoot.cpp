@@ -4,9 +4,27 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+#ifndef STATX_MNT_ID_UNIQUE
+#define STATX_MNT_ID_UNIQUE 0x00004000U
+#endif
 
 namespace {
+
+// The table's mount ids and a disk's device number are reused as soon as the old mount is gone
+// for good, so a stick swapped for another can match both; this id never is (Linux 6.8 on).
+quint64 uniqueMountId(int dirFd, const char *path, int flags)
+{
+    struct statx sx {};
+    if (::statx(dirFd, path, flags, STATX_MNT_ID_UNIQUE, &sx) != 0 || !(sx.stx_mask & STATX_MNT_ID_UNIQUE))
+        return 0;
+    return sx.stx_mnt_id;
+}
 
 bool statRoot(const QString &root, dev_t &device)
 {
@@ -52,6 +70,7 @@ PlayerRoot PlayerRoot::record(const QString &root)
     if (!mount)
         return PlayerRoot();
     r.m_path = root;
+    r.m_uniqueMount = uniqueMountId(AT_FDCWD, QFile::encodeName(root).constData(), 0);
     r.m_mountId = mount->mountId;
     r.m_major = mount->major;
     r.m_minor = mount->minor;
@@ -66,11 +85,61 @@ bool PlayerRoot::isMounted() const
         return false;
     const PlayerRoot now = record(m_path);
     return !now.isEmpty() && now.m_device == m_device && now.m_mountId == m_mountId && now.m_major == m_major
-           && now.m_minor == m_minor && now.m_mountRoot == m_mountRoot && now.m_mountPoint == m_mountPoint;
+           && now.m_minor == m_minor && now.m_mountRoot == m_mountRoot && now.m_mountPoint == m_mountPoint
+           && now.m_uniqueMount == m_uniqueMount;
 }
 
 bool PlayerRoot::holds(int folderFd) const
 {
     struct stat st {};
-    return !isEmpty() && ::fstat(folderFd, &st) == 0 && st.st_dev == m_device;
+    return !isEmpty() && ::fstat(folderFd, &st) == 0 && st.st_dev == m_device
+           && (m_uniqueMount == 0 || uniqueMountId(folderFd, "", AT_EMPTY_PATH) == m_uniqueMount);
+}
+
+CheckedFolder PlayerRoot::openFolder(const QString &folder) const
+{
+    if (isEmpty())
+        return CheckedFolder(-1, ENODEV);
+    // Opened first, checked after: a disk swapped in between is either seen by the check or
+    // is not the one the handle reaches.
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int err = errno;
+    if (!isMounted() || (fd >= 0 && !holds(fd))) {
+        if (fd >= 0)
+            ::close(fd);
+        return CheckedFolder(-1, ENODEV);
+    }
+    return CheckedFolder(fd, fd >= 0 ? 0 : err);
+}
+
+CheckedFolder::CheckedFolder(CheckedFolder &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_error(other.m_error)
+{
+}
+
+CheckedFolder &CheckedFolder::operator=(CheckedFolder &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_error = other.m_error;
+    }
+    return *this;
+}
+
+CheckedFolder::~CheckedFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+QString CheckedFolder::errorText() const
+{
+    return playerGone() ? PlayerRoot::GoneText : QString::fromLocal8Bit(std::strerror(m_error));
+}
+
+QString CheckedFolder::reach(const QString &name) const
+{
+    return QStringLiteral("/proc/self/fd/") + QString::number(m_fd) + QLatin1Char('/') + name;
 }

@@ -1,6 +1,10 @@
 #pragma once
 #include <QString>
+#include <QtGlobal>
+#include <cerrno>
 #include <sys/types.h>
+
+class CheckedFolder;
 
 // The file system a player root was on when the player was chosen: its device number and the
 // mount that held it. A disk that is unmounted (even lazily, its mount-point folder staying)
@@ -21,6 +25,10 @@ public:
     bool isMounted() const;
     // True when the open folder fd lies on the recorded file system.
     bool holds(int folderFd) const;
+    // Opens folder (the root or a folder below it) and checks that the player is still this
+    // file system and that the open folder lies on it. Everything then done through the handle
+    // reaches this player even when another disk is mounted in its place afterwards.
+    CheckedFolder openFolder(const QString &folder) const;
 
     // The user's text when the player is gone.
     static inline const QString GoneText =
@@ -30,8 +38,37 @@ private:
     QString m_path;
     dev_t m_device = 0;
     int m_mountId = -1;
+    quint64 m_uniqueMount = 0; // the kernel's never reused mount id; 0 where it has none
     int m_major = 0;
     int m_minor = 0;
     QString m_mountRoot;
     QString m_mountPoint;
+};
+
+// A folder of the player opened by PlayerRoot::openFolder, or why it could not be.
+class CheckedFolder
+{
+public:
+    CheckedFolder() = default;
+    CheckedFolder(int fd, int error) : m_fd(fd), m_error(error) {}
+    CheckedFolder(CheckedFolder &&other) noexcept;
+    CheckedFolder &operator=(CheckedFolder &&other) noexcept;
+    CheckedFolder(const CheckedFolder &) = delete;
+    CheckedFolder &operator=(const CheckedFolder &) = delete;
+    ~CheckedFolder();
+
+    bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    // errno of the failed open; ENODEV when the player is gone.
+    int error() const { return m_error; }
+    bool playerGone() const { return m_error == ENODEV; }
+    // For the user: PlayerRoot::GoneText when the player is gone, else the system's text.
+    QString errorText() const;
+    // A path that reaches the entry name of this folder through the open handle, for code that
+    // opens files by name.
+    QString reach(const QString &name) const;
+
+private:
+    int m_fd = -1;
+    int m_error = EBADF;
 };

@@ -1,6 +1,5 @@
 #include "playback/AudioDecoder.h"
 
-#include <QFile>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -11,8 +10,6 @@ extern "C" {
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -42,21 +39,6 @@ constexpr double SeekPointSpacing = 0.25;
 bool formIsPlayable(int rate, int channels)
 {
     return rate >= 1 && rate <= MaxRate && channels >= 1 && channels <= MaxChannels;
-}
-
-// A named pipe or a device would block the opener forever; only plain files are songs.
-bool isRegularFile(const QByteArray &name)
-{
-    struct stat st;
-    return ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-AVFormatContext *openInput(const QByteArray &name)
-{
-    AVFormatContext *format = nullptr;
-    if (!isRegularFile(name) || avformat_open_input(&format, name.constData(), nullptr, nullptr) != 0)
-        return nullptr;
-    return format;
 }
 
 bool isLossless(AVCodecID id)
@@ -102,7 +84,8 @@ void AudioDecoder::close()
     swr_free(&m_swr);
     m_form = {};
     avcodec_free_context(&m_codec);
-    avformat_close_input(&m_format);
+    m_input.close();
+    m_format = nullptr;
     av_packet_free(&m_packet);
     av_frame_free(&m_frame);
     m_stream = -1;
@@ -131,8 +114,9 @@ bool AudioDecoder::open(const QString &path)
         m_length = av_rescale_q(stream->duration, stream->time_base, AVRational{1, Rate});
     if (m_length <= 0 && m_format->duration > 0)
         m_length = av_rescale(m_format->duration, Rate, AV_TIME_BASE);
-    // A length guessed from the bit rate is counted exactly later, on the decoder's thread.
-    m_countLength = m_format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+    // A length guessed from the bit rate, or one from headers of a file whose data ends
+    // early (an unfinished download), is counted exactly later, on the decoder's thread.
+    m_countLength = m_format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE || m_input.endsEarly();
     if (m_countLength || isRawFrameStream(m_format))
         startScan();
     return true;
@@ -140,10 +124,9 @@ bool AudioDecoder::open(const QString &path)
 
 bool AudioDecoder::openCodec()
 {
-    const QByteArray name = QFile::encodeName(m_path);
-    m_format = openInput(name);
-    if (!m_format || avformat_find_stream_info(m_format, nullptr) < 0)
+    if (!m_input.open(m_path))
         return false;
+    m_format = m_input.format();
     const AVCodec *decoder = nullptr;
     m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (m_stream < 0 || !decoder)
@@ -177,23 +160,24 @@ bool AudioDecoder::openCodec()
 
 void AudioDecoder::startScan()
 {
-    m_scan = openInput(QFile::encodeName(m_path));
+    m_scan = std::make_unique<SongInput>();
     m_scanPacket = av_packet_alloc();
-    if (!m_scan || !m_scanPacket || avformat_find_stream_info(m_scan, nullptr) < 0
-        || m_stream >= int(m_scan->nb_streams)) {
+    if (!m_scanPacket || !m_scan->open(m_path) || m_stream >= int(m_scan->format()->nb_streams)) {
         stopScan();
         return;
     }
-    for (unsigned i = 0; i < m_scan->nb_streams; ++i)
+    AVFormatContext *scan = m_scan->format();
+    for (unsigned i = 0; i < scan->nb_streams; ++i)
         if (int(i) != m_stream)
-            m_scan->streams[i]->discard = AVDISCARD_ALL;
+            scan->streams[i]->discard = AVDISCARD_ALL;
     m_scanned = 0;
+    m_scanStep = 0;
     m_scannedDts = INT64_MIN;
 }
 
 void AudioDecoder::stopScan()
 {
-    avformat_close_input(&m_scan);
+    m_scan.reset();
     av_packet_free(&m_scanPacket);
 }
 
@@ -201,11 +185,15 @@ bool AudioDecoder::scanStep(int packets)
 {
     if (!m_scan)
         return false;
-    const AVRational tb = m_scan->streams[m_stream]->time_base;
+    AVFormatContext *scan = m_scan->format();
+    const AVRational tb = scan->streams[m_stream]->time_base;
     const int64_t spacing = std::max<int64_t>(1, int64_t(SeekPointSpacing * tb.den / std::max(1, tb.num)));
-    const bool index = isRawFrameStream(m_scan);
+    const bool index = isRawFrameStream(scan);
     for (int i = 0; i < packets; ++i) {
-        if (av_read_frame(m_scan, m_scanPacket) < 0) {
+        if (av_read_frame(scan, m_scanPacket) < 0) {
+            // Packets without a duration (APE) are counted by the steps between them, the
+            // last taken as long as the one before.
+            m_scanned += m_scanStep;
             if (m_countLength && m_scanned > 0)
                 m_length = av_rescale_q(m_scanned, tb, AVRational{1, Rate});
             stopScan();
@@ -213,8 +201,12 @@ bool AudioDecoder::scanStep(int packets)
         }
         const AVPacket *p = m_scanPacket;
         if (p->stream_index == m_stream) {
-            if (p->duration > 0)
+            if (p->duration > 0) {
                 m_scanned += p->duration;
+            } else if (p->dts != AV_NOPTS_VALUE && m_scannedDts != INT64_MIN && p->dts > m_scannedDts) {
+                m_scanStep = p->dts - m_scannedDts;
+                m_scanned += m_scanStep;
+            }
             if (index && p->pos >= 0 && p->dts != AV_NOPTS_VALUE && (p->flags & AV_PKT_FLAG_KEY)
                 && (m_seekPoints.empty() || p->dts >= m_seekPoints.back().dts + spacing)) {
                 m_seekPoints.push_back({p->pos, p->dts});
@@ -377,14 +369,14 @@ bool AudioDecoder::reopen()
     const int64_t length = m_length;
     const QString path = m_path;
     const bool countLength = m_countLength;
-    AVFormatContext *scan = std::exchange(m_scan, nullptr);
+    std::unique_ptr<SongInput> scan = std::move(m_scan);
     AVPacket *scanPacket = std::exchange(m_scanPacket, nullptr);
     std::vector<SeekPoint> points = std::move(m_seekPoints);
     close();
     m_path = path;
     m_length = length;
     m_countLength = countLength;
-    m_scan = scan;
+    m_scan = std::move(scan);
     m_scanPacket = scanPacket;
     m_seekPoints = std::move(points);
     if (!openCodec()) {

@@ -1,7 +1,10 @@
 #pragma once
+#include "playback/SongInput.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct AVFormatContext;
@@ -47,7 +50,7 @@ public:
     // Raw frame streams (MP3, ADTS) carry no index and often only a guessed length: a second
     // handle reads their packets without decoding, a slice at a time, for the exact length
     // and the seek index. True while there is more to read.
-    bool scanPending() const { return m_scan != nullptr; }
+    bool scanPending() const { return bool(m_scan); }
     bool scanStep(int packets);
 
 private:
@@ -78,7 +81,8 @@ private:
     int64_t sourceIndex(const AVFrame *frame) const;
 
     QString m_path;
-    AVFormatContext *m_format = nullptr;
+    SongInput m_input;
+    AVFormatContext *m_format = nullptr; // m_input's
     AVCodecContext *m_codec = nullptr;
     SwrContext *m_swr = nullptr;
     Form m_form;
@@ -103,10 +107,11 @@ private:
         int64_t pos;
         int64_t dts;
     };
-    AVFormatContext *m_scan = nullptr;
+    std::unique_ptr<SongInput> m_scan;
     AVPacket *m_scanPacket = nullptr;
     bool m_countLength = false;
     int64_t m_scanned = 0; // packet time read, in the stream's time base
+    int64_t m_scanStep = 0; // between the last two packets that carry no duration
     int64_t m_scannedDts = INT64_MIN;
     std::vector<SeekPoint> m_seekPoints;
 };

@@ -25,7 +25,7 @@ mkdir -p "$runs"
 
 # fuzz_one TARGET: one libFuzzer run; its log and any crash input stay in runs/TARGET/.
 fuzz_one() {
-    local target=$1 dir=$runs/$1 extra=()
+    local target=$1 dir=$runs/$1
     mkdir -p "$dir/corpus"
     cp "$root/fuzz/corpus/$target/"* "$dir/corpus/"
     grep -o "^$target/[^ ]*" "$root/fuzz/known-failures.txt" | sed "s|^$target/||" | grep -v '^generated:' \
@@ -33,13 +33,10 @@ fuzz_one() {
     # A slow input (found-slow-*) is replayed by the test suite; as a seed it would use up the
     # fuzzing time on its own mutations.
     rm -f "$dir/corpus/"found-slow-*
-    # A song list line longer than the path limit is a known fault fixed elsewhere; keep the
-    # fuzzer's inputs below it until the fix is in.
-    [ "$target" = songlist ] && extra+=(-max_len=4096)
     # -timeout: a damaged WMA header whose attribute count sends TagLib through many parses takes about 1 s,
     # and over 10 s under ASan; a real hang still shows.
     if "$root/build-asan/fuzz/fuzz_$target" "$dir/corpus" -max_total_time="$seconds" -rss_limit_mb=2048 \
-           -timeout=25 -artifact_prefix="$dir/" -print_final_stats=1 "${extra[@]}" > "$dir/log" 2>&1; then
+           -timeout=25 -artifact_prefix="$dir/" -print_final_stats=1 > "$dir/log" 2>&1; then
         echo "fuzz: $target ok ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$dir/log" | grep -o '[0-9]*$') runs)"
     else
         echo "fuzz: $target FAILED; log and input in $dir"

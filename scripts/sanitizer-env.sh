@@ -10,13 +10,17 @@ export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 
 sanitizer_configure() {
     local flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-    # A folder left by another configuration is made anew.
+    # A folder left by another configuration is made anew; one that still builds the benchmarks
+    # only drops them.
     if [ -d build-asan ] && ! grep -qs '^QM_FUZZ:BOOL=ON' build-asan/CMakeCache.txt; then
         rm -rf build-asan
     fi
+    if [ -f build-asan/build.ninja ] && ! grep -qs '^QM_BENCH:BOOL=OFF' build-asan/CMakeCache.txt; then
+        cmake -B build-asan -DQM_BENCH=OFF > /dev/null
+    fi
     if [ ! -f build-asan/build.ninja ]; then
         CC=clang-14 CXX=clang++-14 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DQM_FUZZ=ON -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+            -DQM_FUZZ=ON -DQM_BENCH=OFF -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
             -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
     fi
 }

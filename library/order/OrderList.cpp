@@ -3,6 +3,7 @@
 #include "core/SharedState.h"
 #include "core/SongListModel.h"
 #include "core/SongRow.h"
+#include "device/ChosenPlayer.h"
 #include "library/order/OrderCapacity.h"
 
 #include <QSet>
@@ -61,7 +62,8 @@ int OrderList::addSelected(const SongListModel &local, QVector<int> rows)
     int added = 0;
     const double ready = add(local, rows, &added);
     if (added > 0) {
-        SharedState::instance().PlayerUsedBytes += ready;
+        ChosenPlayer &player = ChosenPlayer::instance();
+        player.setUsedBytes(player.usedBytes() + ready);
         m_capacity.ShowMatchRatio();
         m_capacity.ShowOrderSummary(OrderCapacity::DotEnding);
     }
@@ -75,7 +77,8 @@ int OrderList::addAll(const SongListModel &local)
     QVector<int> rows(local.count());
     std::iota(rows.begin(), rows.end(), 0);
     int added = 0;
-    SharedState::instance().PlayerUsedBytes += add(local, rows, &added);
+    ChosenPlayer &player = ChosenPlayer::instance();
+    player.setUsedBytes(player.usedBytes() + add(local, rows, &added));
     m_capacity.ShowMatchRatio();
     m_capacity.ShowOrderSummary(OrderCapacity::FullStopEnding);
     return added;
@@ -95,9 +98,9 @@ void OrderList::Clearall()
         return;
     int ready = 0;
     const double bytes = m_capacity.readyBytes(&ready);
-    SharedState &state = SharedState::instance();
     if (ready > 0) {
-        state.PlayerUsedBytes -= bytes;
+        ChosenPlayer &player = ChosenPlayer::instance();
+        player.setUsedBytes(player.usedBytes() - bytes);
         m_capacity.ShowMatchRatio();
     }
     ClearOrderList();

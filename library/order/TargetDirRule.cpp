@@ -1,10 +1,14 @@
 #include "library/order/TargetDirRule.h"
 #include "core/SettingsKeys.h"
-#include "core/SharedState.h"
+#include "device/ChosenPlayer.h"
+#include "device/PlayerCheck.h"
 #include "library/FolderNames.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 TargetDirRule TargetDirRule::read()
 {
@@ -26,8 +30,11 @@ void TargetDirRule::resolve(const QString &playerDrive, QString &dest, FolderNam
         QString music = lookup.find(playerDrive, QStringLiteral("Music"));
         if (music.isEmpty()) {
             music = QStringLiteral("Music");
-            QDir().mkdir(playerDrive + music);
-            lookup.forget(playerDrive);
+            // Only on the player itself: the bare folder of one unmounted is the computer's disk.
+            // A folder that could not be made leaves the copies to fail and say why.
+            const CheckedFolder root = PlayerCheck::openFolder(playerDrive);
+            if (root.isOpen() && (::mkdirat(root.fd(), "Music", 0777) == 0 || errno == EEXIST))
+                lookup.forget(playerDrive);
         }
         // An existing "music" folder of another letter case is the same folder on the player.
         dest = playerDrive + music + QLatin1Char('/');
@@ -54,5 +61,5 @@ void TargetDirRule::resolve(const QString &playerDrive, QString &dest, FolderNam
 
 void ResolveTargetDir(QString &dest, FolderNames *names)
 {
-    TargetDirRule::read().resolve(SharedState::instance().PlayerDrive, dest, names);
+    TargetDirRule::read().resolve(ChosenPlayer::instance().drive(), dest, names);
 }

@@ -16,7 +16,8 @@ public:
     // The settings as stored now.
     static TargetDirRule read();
 
-    // Replaces dest by the destination under playerDrive (closing "/"); may create "Music".
+    // Replaces dest by the destination under playerDrive (closing "/"); may create "Music"
+    // on the chosen player, never once it is gone.
     // With no flag on the songs go to the root. Lookups go through names when given.
     void resolve(const QString &playerDrive, QString &dest, FolderNames *names = nullptr) const;
 };

@@ -5,6 +5,7 @@
 #include "core/SettingsKeys.h"
 #include "core/SharedState.h"
 #include "core/SongListModel.h"
+#include "device/ChosenPlayer.h"
 #include "library/CopyWithProgress.h"
 #include "library/order/FlushBatch.h"
 #include "library/FolderNames.h"
@@ -61,7 +62,8 @@ void TransferRun::gotheorder()
     const int n = m_orders.count();
     QStringList failures;
 
-    const PlayerRoot disk = state.PlayerIdentity;
+    ChosenPlayer &player = ChosenPlayer::instance();
+    const PlayerRoot disk = player.identity();
     bool gone = false;
     // A song's row and disk figures change only once its flush and rename are done.
     auto finished = [&, this](int row, const QString &name, const FileCopy::Result &flushed) {
@@ -74,7 +76,7 @@ void TransferRun::gotheorder()
         if (row < m_orders.count())
             mark(m_orders, row, result.ok ? Mark::Done : Mark::Failed);
         if (!gone && m_hooks.showDiskInfo)
-            m_hooks.showDiskInfo(state.PlayerDrive);
+            m_hooks.showDiskInfo(player.drive());
     };
 
     FlushBatch flush(finished);
@@ -128,10 +130,10 @@ void TransferRun::gotheorder()
     // A player that is gone would be listed from the bare folder left on the computer's disk;
     // a program that is closing does not walk the player again.
     if (m_hooks.reloadPlayerSongs && !gone && !guard.stopRequested())
-        m_hooks.reloadPlayerSongs(state.PlayerDrive);
+        m_hooks.reloadPlayerSongs(player.drive());
     // A disk without a size shows full, and the projected use stays as it was.
-    if (state.PlayerTotalBytes != 0)
-        state.PlayerUsedBytes = state.PlayerTotalBytes - state.PlayerFreeBytes;
+    if (player.totalBytes() != 0)
+        player.setUsedBytes(player.totalBytes() - player.freeBytes());
     m_capacity.ShowMatchRatio();
     Form6::unload();
     m_list.setLocked(false);

@@ -3,6 +3,7 @@
 #include "core/OperationGuard.h"
 #include "core/SharedState.h"
 #include "core/SongListModel.h"
+#include "device/PlayerCheck.h"
 #include "library/player/CopyBackWindow.h"
 #include "library/FailureReport.h"
 #include "library/FolderNames.h"
@@ -34,6 +35,8 @@ void PlayerCopyBack::back()
     const QString base = targetPath(folder, QString());
     FolderNames present;
     QStringList failures;
+    // Songs are read only from the disk that was the player at the start.
+    const PlayerRoot disk = PlayerCheck::identity();
     const int n = m_model.count();
     for (int i = 0; i < n && !state.CancelSync; ++i) {
         const QString name = m_model.cell(i, LDirAndFile);
@@ -43,9 +46,18 @@ void PlayerCopyBack::back()
         m_window.setCommandText(QStringLiteral("执行回传命令 ") + QString::number(i + 1) + QStringLiteral(" 之 ")
                                 + QString::number(m_model.count()));
         const QString target = targetPath(folder, name);
-        const QString error = m_window.copy(m_model.cell(i, LDirTemp), target);
+        const QString source = m_model.cell(i, LDirTemp);
+        const int slash = source.lastIndexOf(QLatin1Char('/'));
+        const CheckedFolder from = disk.openFolder(source.left(slash + 1));
+        QString error = from.isOpen() ? m_window.copy(from.reach(source.mid(slash + 1)), target) : from.errorText();
+        // A song that could not be read from a player pulled out meanwhile: the rest cannot be.
+        const bool gone = from.playerGone() || (!error.isEmpty() && !disk.isMounted());
+        if (gone)
+            error = PlayerRoot::GoneText;
         if (!error.isEmpty())
             failures << name + QStringLiteral(": ") + error;
+        if (gone)
+            break;
         if (QFileInfo(target).isFile())
             present.add(base, name);
     }

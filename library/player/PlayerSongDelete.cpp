@@ -3,8 +3,8 @@
 #include "core/Helpers.h"
 #include "core/ListColumns.h"
 #include "core/SettingsKeys.h"
-#include "core/SharedState.h"
 #include "core/SongListModel.h"
+#include "device/PlayerCheck.h"
 #include "library/FolderNames.h"
 #include "library/player/PlayerListHost.h"
 #include "library/player/PlayerSongList.h"
@@ -13,6 +13,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QVector>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 bool delLrcSetting()
@@ -25,13 +30,10 @@ void showError(PlayerListHost &host, const QString &text)
     host.dialogs().message(host.dialogParent(), QMessageBox::Information, QStringLiteral("出现错误"), text);
 }
 
-// A player unmounted under its folder would have the computer's own files deleted instead.
-bool playerPresent(PlayerListHost &host)
+bool isFileIn(int folderFd, const QByteArray &name)
 {
-    if (SharedState::instance().PlayerIdentity.isMounted())
-        return true;
-    showError(host, PlayerRoot::GoneText);
-    return false;
+    struct stat st {};
+    return ::fstatat(folderFd, name.constData(), &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 } // namespace
 
@@ -40,29 +42,44 @@ PlayerSongDelete::PlayerSongDelete(SongListModel &model, QItemSelectionModel &se
 {
 }
 
-QString PlayerSongDelete::lyricFile(const QString &songPath, FolderNames *lyrics)
+QString PlayerSongDelete::lyricName(const QString &songPath, FolderNames *lyrics)
 {
     const int slash = songPath.lastIndexOf(QLatin1Char('/'));
     if (slash < 0)
         return QString();
-    const QString folder = songPath.left(slash + 1);
     const QString name = StripExtension(songPath.mid(slash + 1)) + QStringLiteral(".lrc");
     FolderNames local;
-    const QString found = (lyrics ? *lyrics : local).find(folder, name);
-    return !found.isEmpty() && QFileInfo(folder + found).isFile() ? folder + found : QString();
+    return (lyrics ? *lyrics : local).find(songPath.left(slash + 1), name);
 }
 
-bool PlayerSongDelete::deleteSong(const QString &songPath, bool delLrc, FolderNames *lyrics)
+QString PlayerSongDelete::lyricFile(const QString &songPath, FolderNames *lyrics)
+{
+    const QString found = lyricName(songPath, lyrics);
+    const QString path = songPath.left(songPath.lastIndexOf(QLatin1Char('/')) + 1) + found;
+    return !found.isEmpty() && QFileInfo(path).isFile() ? path : QString();
+}
+
+bool PlayerSongDelete::deleteSong(const QString &songPath, bool delLrc, FolderNames *lyrics, bool *playerGone)
 {
     if (songPath.isEmpty())
         return false;
-    QFile::remove(songPath);
+    // Through the folder as it was checked: a disk swapped in under the same folder, or the
+    // bare folder of an unmounted one, never loses a file.
+    const int slash = songPath.lastIndexOf(QLatin1Char('/'));
+    const CheckedFolder folder = PlayerCheck::openFolder(songPath.left(slash + 1));
+    if (playerGone)
+        *playerGone = folder.playerGone();
+    if (!folder.isOpen())
+        return false;
+    const QByteArray song = QFile::encodeName(songPath.mid(slash + 1));
+    ::unlinkat(folder.fd(), song.constData(), 0);
     if (delLrc) {
-        const QString lyric = lyricFile(songPath, lyrics);
-        if (!lyric.isEmpty())
-            QFile::remove(lyric);
+        const QByteArray lyric = QFile::encodeName(lyricName(songPath, lyrics));
+        if (!lyric.isEmpty() && isFileIn(folder.fd(), lyric))
+            ::unlinkat(folder.fd(), lyric.constData(), 0);
     }
-    return !fileStays(songPath);
+    struct stat st {};
+    return ::fstatat(folder.fd(), song.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
 }
 
 QString PlayerSongDelete::allSongsText(const SongListModel &model)
@@ -87,10 +104,9 @@ void PlayerSongDelete::MP3DEL()
     if (!m_host.confirmDelete(QStringLiteral("删除的歌曲将无法恢复,您确认删除以下歌曲吗？"),
                               m_model.cell(row, ListColumns::LDirAndFile)))
         return;
-    if (!playerPresent(m_host))
-        return;
-    if (!deleteSong(m_model.cell(row, ListColumns::LDirTemp), delLrcSetting())) {
-        showError(m_host, QStringLiteral("删除出现错误!请检查你的磁盘连接或文件未被使用中。"));
+    bool gone = false;
+    if (!deleteSong(m_model.cell(row, ListColumns::LDirTemp), delLrcSetting(), nullptr, &gone)) {
+        showError(m_host, gone ? PlayerRoot::GoneText : QStringLiteral("删除出现错误!请检查你的磁盘连接或文件未被使用中。"));
         return;
     }
     m_model.removeRowAt(row);
@@ -111,17 +127,15 @@ void PlayerSongDelete::Delall()
     FolderNames lyrics; // each folder listed once, not once per song
     bool playerGone = false;
     for (int row = m_model.count() - 1; row >= 0; --row) {
-        if (!SharedState::instance().PlayerIdentity.isMounted()) {
-            playerGone = true;
-            m_host.hideSplash();
-            showError(m_host, PlayerRoot::GoneText);
-            break;
-        }
-        if (deleteSong(m_model.cell(row, ListColumns::LDirTemp), delLrcSetting(), &lyrics)) {
+        if (deleteSong(m_model.cell(row, ListColumns::LDirTemp), delLrcSetting(), &lyrics, &playerGone)) {
             gone.append(row);
             continue;
         }
         m_host.hideSplash();
+        if (playerGone) {
+            showError(m_host, PlayerRoot::GoneText);
+            break;
+        }
         showError(m_host, QStringLiteral("删除中出现错误,当前歌曲正在使用中,请稍后删除。"));
     }
     // The rows go in one step: no window events run during the loop but the messages.

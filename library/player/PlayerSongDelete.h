@@ -17,14 +17,17 @@ public:
     void Delall();
 
     // Deletes the song file and, when delLrc, the lyric file beside it (its name ignoring case,
-    // looked up in lyrics when given); true when no file is left at the song's path.
-    static bool deleteSong(const QString &songPath, bool delLrc, FolderNames *lyrics = nullptr);
+    // looked up in lyrics when given), in the song's folder of the chosen player; true when no
+    // file is left at the song's name. playerGone tells when the player could not be reached.
+    static bool deleteSong(const QString &songPath, bool delLrc, FolderNames *lyrics = nullptr,
+                           bool *playerGone = nullptr);
     // The lyric file of a song as it lies beside it; empty when there is none.
     static QString lyricFile(const QString &songPath, FolderNames *lyrics = nullptr);
     // The file text of Delall's question.
     static QString allSongsText(const SongListModel &model);
 
 private:
+    static QString lyricName(const QString &songPath, FolderNames *lyrics);
     void afterDeleting();
 
     SongListModel &m_model;

@@ -35,6 +35,7 @@ void whenShown(std::function<void(frmShowMsg *)> act)
 
 TEST(ConfirmDeleteWindow, ShowsTheQuestionAndTheFile)
 {
+    const RealDialogs real;
     QString tip, file;
     whenShown([&](frmShowMsg *d) {
         tip = d->findChild<QLabel *>(QStringLiteral("LabelTip"))->text();
@@ -49,6 +50,7 @@ TEST(ConfirmDeleteWindow, ShowsTheQuestionAndTheFile)
 
 TEST(ConfirmDeleteWindow, EnterIsYesWhicheverButtonHasTheFocus)
 {
+    const RealDialogs real;
     whenShown([](frmShowMsg *d) {
         d->isButNo()->setFocus();
         QTest::keyClick(d->isButNo(), Qt::Key_Return);
@@ -60,6 +62,7 @@ TEST(ConfirmDeleteWindow, EnterIsYesWhicheverButtonHasTheFocus)
 
 TEST(ConfirmDeleteWindow, EscAndTheCloseBoxAreNoAlsoRightAfterAYes)
 {
+    const RealDialogs real;
     whenShown([](frmShowMsg *d) { d->isButYes()->click(); });
     ASSERT_TRUE(ConfirmDelete(QStringLiteral("q"), QStringLiteral("f")));
     whenShown([](frmShowMsg *d) { d->close(); });

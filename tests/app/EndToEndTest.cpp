@@ -12,6 +12,7 @@
 #include "platform/FakeSystem.h"
 #include "playback/AudioEngine.h"
 #include "songinfo/TagLibrary.h"
+#include "device/ChosenPlayer.h"
 
 #include <QAction>
 #include <QDir>
@@ -86,7 +87,7 @@ TEST_F(EndToEnd, StickFolderOrderTransferAndDeletion)
     // 1. Start-up finds the one stick and makes it the player.
     ASSERT_EQ(ProgramMain::start(window), 0);
     ASSERT_TRUE(window);
-    EXPECT_EQ(SharedState::instance().PlayerDrive, stick);
+    EXPECT_EQ(ChosenPlayer::instance().drive(), stick);
     EXPECT_NE(window->ProBarU()->Text(), QStringLiteral("未设置可插拔磁盘"));
     EXPECT_TRUE(window->ProBarU()->Text().startsWith(QStringLiteral("占用比例:")));
     EXPECT_EQ(window->playerModel()->count(), 0);
@@ -127,7 +128,10 @@ TEST_F(EndToEnd, StickFolderOrderTransferAndDeletion)
                                          {QStringLiteral("童年.flac"), PlayerSongList::SongIcon},
                                          {QStringLiteral("后来.ogg"), PlayerSongList::SongIcon}}));
 
-    // 5. One song is deleted from the player, confirmed.
+    // 5. One song is deleted from the player, confirmed; the order list, holding all three
+    // again, is judged anew: only the deleted song is to be sent again.
+    window->action(QStringLiteral("Addall"))->trigger();
+    ASSERT_EQ(orders.count(), 3);
     int row = -1;
     for (int i = 0; i < player.count(); ++i)
         if (player.cell(i, LDirAndFile) == QStringLiteral("后来.ogg"))
@@ -142,6 +146,10 @@ TEST_F(EndToEnd, StickFolderOrderTransferAndDeletion)
     EXPECT_TRUE(QFileInfo(music + QStringLiteral("童年.flac")).isFile());
     ASSERT_EQ(player.count(), 2);
     EXPECT_FALSE(byName(player, LDirAndFile, LMusicName).contains(QStringLiteral("后来.ogg")));
+    EXPECT_EQ(byName(orders, ODirAndFile, OOrderName),
+              (QMap<QString, QString>{{QStringLiteral("月亮.mp3"), OrderStatus::Exists},
+                                      {QStringLiteral("童年.flac"), OrderStatus::Exists},
+                                      {QStringLiteral("后来.ogg"), OrderStatus::Ready}}));
     // The songs on the computer are untouched throughout.
     for (const QString &path : sources)
         EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();

@@ -555,6 +555,7 @@ TEST(FormSetDialog, DestinationButtonIsDisabledOnlyAfterThePlayerWasForgotten)
 
 TEST(FormSetCommandsTest, MenuItemsAndToolbarKeyOpenTheRightPage)
 {
+    const ExpectModalWindows expected;
     SettingsFixture settings;
     Form1 form;
     FormSetCommands::attach(form);

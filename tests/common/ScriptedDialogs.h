@@ -1,5 +1,5 @@
 #pragma once
-#include "core/DialogProvider.h"
+#include "common/DialogGuard.h"
 
 #include <QStringList>
 
@@ -8,7 +8,7 @@ class ScriptedDialogs : public DialogProvider
 {
 public:
     ScriptedDialogs() { DialogProvider::install(this); }
-    ~ScriptedDialogs() override { DialogProvider::install(nullptr); }
+    ~ScriptedDialogs() override { DialogProvider::install(&unexpectedDialogs()); }
 
     struct Message
     {

@@ -1,8 +1,10 @@
 #include "PlayerSongTestSupport.h"
+#include "common/PrivateDisk.h"
 #include "library/player/CopyBackWindow.h"
 #include "library/player/PlayerCopyBack.h"
 
 #include <functional>
+#include <sys/mount.h>
 
 using namespace ListColumns;
 
@@ -157,6 +159,66 @@ TEST_F(CopyBack, SongsThatCouldNotBeCopiedAreToldOnceAtTheEnd)
     EXPECT_EQ(window.events.last(), QStringLiteral("unload"));
     EXPECT_EQ(player.scripted.messages, QStringList{QStringLiteral("回传失败|以下歌曲未能回传到硬盘:\n2.mp3: 无法复制")});
 }
+
+// The stick pulled and another one mounted where it was: every song still to come would be
+// read from the other disk under the player's names.
+struct SwapCase
+{
+    const char *what;
+    int swapAtCopy; // during this copy (counted from 1); 0 before the run
+    QStringList copied; // the songs that reach the folder, each with the player's content
+    const char *stoppedAt;
+};
+
+class CopyBackSwap : public CopyBack, public ::testing::WithParamInterface<SwapCase>
+{
+};
+
+TEST_P(CopyBackSwap, NothingIsTakenFromTheOtherDiskAndTheRunStopsSayingWhy)
+{
+    const SwapCase &c = GetParam();
+    onlyKinds({"TypeMp3"});
+    const QByteArray mountPoint = QFile::encodeName(root);
+    const int status = runOnPrivateDisk(root, "1m", [&] {
+        const QStringList songs{"1.mp3", "2.mp3", "3.mp3"};
+        for (const QString &song : songs)
+            putTagged(song, "player " + song.toUtf8());
+        load();
+        ChosenPlayer::instance().take(root);
+        const auto swap = [&] {
+            if (::umount2(mountPoint.constData(), MNT_DETACH) != 0
+                || ::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=1m") != 0)
+                std::_Exit(2);
+            for (const QString &song : songs)
+                putTagged(song, "other " + song.toUtf8());
+        };
+        int copies = 0;
+        window.duringCopy = [&] {
+            if (++copies == c.swapAtCopy)
+                swap();
+        };
+        if (c.swapAtCopy == 0)
+            swap();
+        run(target);
+        if (targetNames() != c.copied) {
+            std::fprintf(stderr, "folder holds %s\n", qPrintable(targetNames().join(QLatin1Char(','))));
+            return 3;
+        }
+        for (const QString &song : c.copied)
+            if (contentOf(target + QLatin1Char('/') + song) != "player " + song.toUtf8())
+                return 4;
+        const QString report = QStringLiteral("回传失败|以下歌曲未能回传到硬盘:\n") + QLatin1String(c.stoppedAt)
+                               + QStringLiteral(": ") + PlayerRoot::GoneText;
+        if (player.scripted.messages != QStringList{report})
+            return 5;
+        return window.events.last() == QLatin1String("unload") && player.steps().endsWith(QStringLiteral("lock:0")) ? 0 : 6;
+    });
+    EXPECT_PRIVATE_DISK_PASSED(status) << c.what << " " << qPrintable(player.scripted.messages.join(QLatin1Char('|')));
+}
+
+INSTANTIATE_TEST_SUITE_P(Swaps, CopyBackSwap,
+                         ::testing::Values(SwapCase{"before the run", 0, {}, "1.mp3"},
+                                           SwapCase{"during the first song", 1, {"1.mp3"}, "2.mp3"}));
 
 TEST(CopyBackTarget, FolderAndNameJoinWithOneSlash)
 {

@@ -1,4 +1,5 @@
 #include "LibraryTestSupport.h"
+#include "common/DialogGuard.h"
 #include "app/Form1.h"
 #include "core/Form3.h"
 #include "library/local/LocalListCommands.h"
@@ -25,7 +26,7 @@ protected:
     }
     void TearDown() override
     {
-        DialogProvider::install(nullptr);
+        DialogProvider::install(&unexpectedDialogs());
         LibraryTest::TearDown();
     }
     QString countLabel() const { return form.findChild<QLabel *>(QStringLiteral("Labelmp3"))->text(); }

@@ -2,6 +2,7 @@
 #include "common/PrivateDisk.h"
 #include "library/FolderNames.h"
 #include "library/player/PlayerSongDelete.h"
+#include "device/ChosenPlayer.h"
 
 #include <sys/mount.h>
 
@@ -164,22 +165,28 @@ TEST_F(PlayerDelete, TheLyricFileIsFoundIgnoringCaseWithOrWithoutTheFolderIndex)
     }
 }
 
-// The player lazily unmounted after it was listed: the same paths now name the computer's own
-// files under the bare mount-point folder, and neither command may delete them.
+// The player lazily unmounted after it was listed, or another disk mounted in its place: the
+// same paths now name the computer's own files under the bare mount-point folder, or the other
+// disk's, and neither command may delete them.
 TEST_F(PlayerDelete, NothingIsDeletedOnceThePlayerIsUnmounted)
 {
     QDir().mkpath(root);
-    for (const bool all : {false, true}) {
+    for (const bool all : {false, true})
+    for (const bool swapped : {false, true}) {
         SCOPED_TRACE(all);
+        SCOPED_TRACE(swapped);
         player.scripted.messages.clear();
         const int status = runOnPrivateDisk(root, "4m", [&] {
             playerModel.clear();
             putFile(QStringLiteral("a.mp3"));
             putFile(QStringLiteral("Music/b.mp3"));
             load();
-            SharedState::instance().PlayerIdentity = PlayerRoot::record(root);
-            if (playerModel.count() != 2 || ::umount2(QFile::encodeName(root).constData(), MNT_DETACH) != 0)
+            ChosenPlayer::instance().take(root);
+            const QByteArray mountPoint = QFile::encodeName(root);
+            if (playerModel.count() != 2 || ::umount2(mountPoint.constData(), MNT_DETACH) != 0)
                 return 2;
+            if (swapped && ::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=1m") != 0)
+                return 6;
             putFile(QStringLiteral("a.mp3"));
             putFile(QStringLiteral("Music/b.mp3"));
             setDelLrc(true);

@@ -1,7 +1,9 @@
 #include "LibraryTestSupport.h"
 #include "library/local/SongListFile.h"
 #include "common/FillDisk.h"
+#include "common/PeakMemory.h"
 #include "common/PrivateDisk.h"
+#include "common/TimeBounds.h"
 
 #include <QElapsedTimer>
 #include <QStringEncoder>
@@ -310,7 +312,7 @@ TEST_F(SongList, ANamedPipeIsRefusedAtOnce)
     QElapsedTimer timer;
     timer.start();
     openList(pipe);
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_LT(timer.elapsed(), scaledMs(2000));
     EXPECT_EQ(model.count(), 0);
     EXPECT_EQ(host.scripted.messages, QStringList{QStringLiteral("出现错误|无法打开歌曲列表文件：") + pipe});
 }
@@ -326,19 +328,9 @@ TEST_F(SongList, ManyTinyRowsCostLittleMoreThanTheirRows)
     writeAll(path(QStringLiteral("tiny.Mp3List")), text);
     text.clear();
     text.squeeze();
-    const auto kib = [](const char *field) {
-        QFile status(QStringLiteral("/proc/self/status"));
-        if (!status.open(QIODevice::ReadOnly))
-            return -1LL;
-        for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith(field))
-                return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
-        return -1LL;
-    };
-    QFile reset(QStringLiteral("/proc/self/clear_refs"));
-    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
+    const auto kib = statusKiB;
+    if (!resetPeakMemory())
         GTEST_SKIP() << "the peak memory cannot be reset here";
-    reset.close();
     // Freed memory goes back to the system, so the resident size is what is in use.
     malloc_trim(0);
     const long long before = kib("VmRSS:");

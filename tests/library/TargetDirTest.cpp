@@ -1,5 +1,9 @@
 #include "OrderTestSupport.h"
+#include "common/PrivateDisk.h"
 #include "library/order/TargetDirRule.h"
+#include "device/ChosenPlayer.h"
+
+#include <sys/mount.h>
 
 namespace {
 
@@ -77,12 +81,37 @@ TEST_F(OrderTest, TargetDirReadsTheSettingsAtEveryUse)
 
 TEST_F(OrderTest, TargetDirWithoutAnyPlayerNamesNoFolderOfTheComputer)
 {
-    state().PlayerDrive.clear();
+    ChosenPlayer::instance().take(QString());
     setFlag("MusicTrans", "MusicDirExist", true);
     QString dest = QStringLiteral("kept/");
     ResolveTargetDir(dest);
     EXPECT_EQ(dest, QStringLiteral("kept/"));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("Music")));
+}
+
+// The player unmounted after it was chosen, or another disk mounted in its place: the Music
+// folder is made neither in the bare mount-point folder (the computer's own disk) nor on the
+// other disk.
+TEST_F(OrderTest, TargetDirMakesNoMusicFolderOnceThePlayerIsGone)
+{
+    setFlag("MusicTrans", "MusicDirExist", true);
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped);
+        const int status = runOnPrivateDisk(player, "1m", [&] {
+            ChosenPlayer::instance().take(player);
+            const QByteArray mountPoint = QFile::encodeName(player);
+            if (::umount2(mountPoint.constData(), MNT_DETACH) != 0
+                || (swapped && ::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=1m") != 0))
+                return 2;
+            QString dest;
+            ResolveTargetDir(dest);
+            if (QFileInfo::exists(player + QStringLiteral("Music")))
+                return 3;
+            return dest == player + QStringLiteral("Music/") ? 0 : 4;
+        });
+        EXPECT_PRIVATE_DISK_PASSED(status);
+    }
+    EXPECT_FALSE(QFileInfo::exists(player + QStringLiteral("Music")));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "library/FileCopy.h"
 #include "library/Form6.h"
 #include "library/order/TransferRun.h"
+#include "device/ChosenPlayer.h"
 
 #include <QPushButton>
 #include <QDirIterator>
@@ -32,14 +33,14 @@ protected:
     void SetUp() override
     {
         OrderTest::SetUp();
-        state().PlayerFreeBytes = 1e9;
-        state().PlayerTotalBytes = 2e9;
+        ChosenPlayer::instance().setFigures(ChosenPlayer::instance().totalBytes(), 1e9);
+        ChosenPlayer::instance().setFigures(2e9, ChosenPlayer::instance().freeBytes());
         TransferHooks hooks;
         hooks.playerChosen = [this] { return chosen; };
         hooks.showDiskInfo = [this](const QString &root) {
             EXPECT_EQ(root, player);
             ++diskRefreshes;
-            state().PlayerFreeBytes = 4e8;
+            ChosenPlayer::instance().setFigures(ChosenPlayer::instance().totalBytes(), 4e8);
             if (onDiskRefresh)
                 onDiskRefresh();
         };
@@ -131,7 +132,7 @@ TEST_F(TransferTest, ReadySongsArriveOnThePlayerAndTheListIsEmptiedAfterwards)
     EXPECT_EQ(windowText, QStringLiteral("刷新播放器上文件详细信息 ..."));
     EXPECT_EQ(Form6::current(), nullptr);
     EXPECT_FALSE(state().CancelSync);
-    EXPECT_DOUBLE_EQ(state().PlayerUsedBytes, 2e9 - 4e8);
+    EXPECT_DOUBLE_EQ(ChosenPlayer::instance().usedBytes(), 2e9 - 4e8);
     EXPECT_EQ(bar.Value(), 80);
     EXPECT_EQ(signReady.text(), QStringLiteral("音乐文件与容量匹配(80.00%)"));
     EXPECT_TRUE(failures.isEmpty());
@@ -139,7 +140,7 @@ TEST_F(TransferTest, ReadySongsArriveOnThePlayerAndTheListIsEmptiedAfterwards)
 
 TEST_F(TransferTest, NothingReadyCopiesNothingButStillEmptiesAndReloads)
 {
-    state().PlayerFreeBytes = 0;
+    ChosenPlayer::instance().setFigures(ChosenPlayer::instance().totalBytes(), 0);
     addFixture(QStringLiteral("song.mp3"), QStringLiteral("a.mp3"));
     addFixture(QStringLiteral("song.ogg"), QStringLiteral("b.ogg"));
     list->addAll(local);
@@ -223,12 +224,12 @@ TEST_F(TransferTest, ADiskWithoutSizeEndsFullAndKeepsTheProjectedUse)
 {
     addFixture(QStringLiteral("song.mp3"), QStringLiteral("a.mp3"));
     list->addAll(local);
-    state().PlayerTotalBytes = 0;
-    state().PlayerUsedBytes = 1234;
+    ChosenPlayer::instance().setFigures(0, ChosenPlayer::instance().freeBytes());
+    ChosenPlayer::instance().setUsedBytes(1234);
     run->gotheorder();
     EXPECT_EQ(bar.Value(), 100);
     EXPECT_EQ(signReady.text(), QStringLiteral("音乐文件与容量匹配(100%)"));
-    EXPECT_DOUBLE_EQ(state().PlayerUsedBytes, 1234);
+    EXPECT_DOUBLE_EQ(ChosenPlayer::instance().usedBytes(), 1234);
 }
 
 // Which lyric file reaches the player, by the three lyric settings, with a lyric in both places.
@@ -315,8 +316,8 @@ TEST_P(PlayerGoneTest, TheRunStopsAndWritesNothingIntoTheBareFolder)
     // What the order list's own checks made in the bare folder before the player was mounted.
     const QStringList before = everything(player);
     const int status = runOnPrivateDisk(player, "64m", [&] {
-        state().PlayerIdentity = PlayerRoot::record(player);
-        if (!state().PlayerIdentity.isMounted())
+        ChosenPlayer::instance().take(player);
+        if (!ChosenPlayer::instance().identity().isMounted())
             return 2;
         const auto unmount = [&] {
             if (::umount2(root.constData(), MNT_DETACH) != 0)
@@ -458,6 +459,7 @@ INSTANTIATE_TEST_SUITE_P(Disks, SlowDiskTest, ::testing::Values(LoopDisk::Ext4, 
 TEST(TransferWindow, CancelAsksTheLoopToStopAndANewShowingStartsFresh)
 {
     SharedState::reset();
+    ChosenPlayer::reset();
     Form6 *w = Form6::showWindow();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("正在同步..."));
     EXPECT_EQ(w->PBar()->Theme(), 5);
@@ -476,6 +478,7 @@ TEST(TransferWindow, CancelAsksTheLoopToStopAndANewShowingStartsFresh)
     EXPECT_EQ(again->Label1()->text(), QStringLiteral("Quavermoor正在为您同步歌曲,请耐心等待..."));
     Form6::unload();
     SharedState::reset();
+    ChosenPlayer::reset();
 }
 
 } // namespace

@@ -74,10 +74,60 @@ INSTANTIATE_TEST_SUITE_P(Mounts, PlayerRootChange,
                                            RootCase{"covered by another mount", cover, false},
                                            RootCase{"bound elsewhere too", bindElsewhere, true}));
 
+// The player gone for good (nothing holds it any more) and another disk mounted in its place:
+// the kernel hands the new mount the old one's mount id and device number.
+TEST(PlayerRoot, ADiskMountedWhereAReleasedPlayerWasIsAnotherDisk)
+{
+    QTemporaryDir tmp;
+    const QString root = tmp.filePath(QStringLiteral("PLAYER"));
+    QDir().mkdir(root);
+    const int status = runOnPrivateDisk(root, "1m", [&] {
+        const PlayerRoot player = PlayerRoot::record(root + QLatin1Char('/'));
+        if (player.isEmpty() || replace(QFile::encodeName(root)) != 0)
+            return 2;
+        if (player.isMounted())
+            return 3;
+        return player.openFolder(root).playerGone() ? 0 : 4;
+    });
+    EXPECT_PRIVATE_DISK_PASSED(status);
+}
+
+// A folder of the player opened through the check, and what the handle reaches afterwards.
+TEST(PlayerRoot, AFolderOpenedCheckedKeepsReachingThePlayer)
+{
+    QTemporaryDir tmp;
+    const QString root = tmp.filePath(QStringLiteral("PLAYER"));
+    QDir().mkdir(root);
+    const int status = runOnPrivateDisk(root, "1m", [&] {
+        QDir().mkdir(root + QStringLiteral("/Music"));
+        QFile song(root + QStringLiteral("/Music/a.mp3"));
+        if (!song.open(QIODevice::WriteOnly) || song.write("player") != 6)
+            return 2;
+        song.close();
+        const PlayerRoot player = PlayerRoot::record(root + QLatin1Char('/'));
+        const CheckedFolder music = player.openFolder(root + QStringLiteral("/Music/"));
+        if (!music.isOpen() || player.openFolder(root + QStringLiteral("/Missing")).error() != ENOENT)
+            return 3;
+        if (replace(QFile::encodeName(root)) != 0 || !QDir().mkdir(root + QStringLiteral("/Music")))
+            return 4;
+        QFile other(root + QStringLiteral("/Music/a.mp3"));
+        if (!other.open(QIODevice::WriteOnly) || other.write("other") != 5)
+            return 5;
+        other.close();
+        QFile reached(music.reach(QStringLiteral("a.mp3")));
+        if (!reached.open(QIODevice::ReadOnly) || reached.readAll() != "player")
+            return 6;
+        const CheckedFolder again = player.openFolder(root + QStringLiteral("/Music/"));
+        return !again.isOpen() && again.playerGone() && again.errorText() == PlayerRoot::GoneText ? 0 : 7;
+    });
+    EXPECT_PRIVATE_DISK_PASSED(status);
+}
+
 TEST(PlayerRoot, NothingRecordedIsNeverThePlayer)
 {
     EXPECT_FALSE(PlayerRoot().isMounted());
     EXPECT_FALSE(PlayerRoot().holds(AT_FDCWD));
+    EXPECT_TRUE(PlayerRoot().openFolder(QStringLiteral("/")).playerGone());
     QTemporaryDir tmp;
     EXPECT_TRUE(PlayerRoot::record(tmp.filePath(QStringLiteral("missing"))).isEmpty());
     const PlayerRoot folder = PlayerRoot::record(tmp.path());

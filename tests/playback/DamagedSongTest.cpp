@@ -1,5 +1,7 @@
 #include "SongMaker.h"
+#include "common/PeakMemory.h"
 #include "common/TestPaths.h"
+#include "common/TimeBounds.h"
 #include "playback/AudioDecoder.h"
 
 #include <QDataStream>
@@ -11,7 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <future>
+#include <malloc.h>
 
 namespace {
 
@@ -102,7 +106,7 @@ TEST(DamagedSong, ImpossibleRatesAndChannelCountsAreRefusedAtOnce)
         std::vector<int16_t> out;
         while (decoder.read(out, 4096) > 0) {
         }
-        EXPECT_LT(clock.elapsed(), 1000) << c.rate << " Hz";
+        EXPECT_LT(clock.elapsed(), scaledMs(1000)) << c.rate << " Hz";
     }
 }
 
@@ -125,4 +129,148 @@ TEST(DamagedSong, ANamedPipeIsNotOpened)
     }
     ASSERT_TRUE(answered) << "the opener waited on the pipe";
     EXPECT_FALSE(opened.get());
+}
+
+namespace {
+
+// The peak resident memory of body above what was in use before it, in MiB; -1 where the
+// peak cannot be reset.
+long long peakRiseMiB(const std::function<void()> &body)
+{
+    if (!resetPeakMemory())
+        return -1;
+    malloc_trim(0);
+    const long long before = statusKiB("VmRSS:");
+    body();
+    const long long peak = statusKiB("VmHWM:");
+    return before < 0 || peak < 0 ? -1 : (peak - before) / 1024;
+}
+
+// Far more than a song's decoder holds, far less than the whole file.
+constexpr long long MemoryBoundMiB = UnderSanitizers ? 200 : 48;
+
+// Made sparse: it takes no room on the disk.
+bool growTo(const QString &path, qint64 size)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && f.resize(size);
+}
+
+} // namespace
+
+// A preallocated download, zeros from start to end, is refused at once and without reading
+// it into memory, whatever its kind and size.
+TEST(DamagedSong, ZeroFilledFilesAreRefusedAtOnce)
+{
+    QTemporaryDir dir;
+    for (const char *kind : {"mp3", "flac", "aac", "ogg", "wma", "m4a", "ape", "wav", "aiff"}) {
+        for (const qint64 size : {qint64(1) << 30, qint64(3) << 30}) {
+            const QString path = dir.filePath(QStringLiteral("unfinished-%1.%2").arg(size).arg(QLatin1String(kind)));
+            ASSERT_TRUE(writeAll(path, {}) && growTo(path, size));
+            QElapsedTimer clock;
+            clock.start();
+            bool opened = true;
+            const long long rise = peakRiseMiB([&] {
+                AudioDecoder decoder;
+                opened = decoder.open(path);
+            });
+            EXPECT_FALSE(opened) << kind << ' ' << size;
+            EXPECT_LT(clock.elapsed(), scaledMs(1000)) << kind << ' ' << size;
+            EXPECT_LT(rise, MemoryBoundMiB) << kind << ' ' << size;
+            QFile::remove(path);
+        }
+    }
+}
+
+// A partly downloaded song (its first half, then zeros up to 1 GB) plays what is there and
+// ends, at once and in bounded memory; its length, from the bit rate or from headers that
+// name the whole song, becomes that of what is there. Plain samples are zeros' silence up to
+// their header's end.
+TEST(DamagedSong, PartlyDownloadedSongsPlayWhatIsThereAndEnd)
+{
+    struct Kind
+    {
+        const char *name;
+        QStringList args;
+        bool plainSamples = false;
+        double packetSeconds = 0.15; // the counted length may take in the cut last packet
+    };
+    const Kind kinds[] = {
+        {"cbr.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}},
+        {"noheader.mp3", {"-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0"}},
+        {"song.flac", {"-c:a", "flac"}},
+        {"song.ogg", {"-c:a", "libvorbis"}},
+        {"song.wma", {"-c:a", "wmav2", "-b:a", "128k"}},
+        {"adts.aac", {"-c:a", "aac", "-b:a", "128k", "-f", "adts"}},
+        {"song.m4a", {"-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart"}},
+        {"song.ape", {}, false, 73728.0 / 44100},
+        {"song.wav", {"-c:a", "pcm_s16le"}, true},
+        {"song.aiff", {"-c:a", "pcm_s16be"}, true},
+    };
+    constexpr double Seconds = 8;
+    QTemporaryDir dir;
+    for (const Kind &k : kinds) {
+        const QString whole = dir.filePath(QStringLiteral("whole-") + QLatin1String(k.name));
+        if (QLatin1String(k.name).endsWith(QLatin1String(".ape"))) {
+            const QString wav = dir.filePath(QStringLiteral("for-ape.wav"));
+            ASSERT_TRUE(ffmpegSong(twoToneSource(Seconds, 44100), {"-c:a", "pcm_s16le", wav}));
+            QProcess jmac;
+            jmac.start(QStringLiteral("jmac"), {QStringLiteral("c2000"), wav, whole});
+            ASSERT_TRUE(jmac.waitForFinished(60000) && jmac.exitCode() == 0);
+        } else {
+            ASSERT_TRUE(ffmpegSong(twoToneSource(Seconds, 44100), k.args + QStringList{whole})) << k.name;
+        }
+        const QByteArray bytes = readAll(whole);
+        const QString path = dir.filePath(QLatin1String(k.name));
+        ASSERT_TRUE(writeAll(path, bytes.left(bytes.size() / 2)) && growTo(path, qint64(1) << 30));
+
+        QElapsedTimer clock;
+        clock.start();
+        AudioDecoder decoder;
+        int64_t openedLength = 0, decoded = 0;
+        bool opened = false;
+        const long long rise = peakRiseMiB([&] {
+            opened = decoder.open(path);
+            openedLength = decoder.lengthFrames();
+            std::vector<int16_t> out;
+            while (opened && decoder.read(out, 4096) > 0)
+                out.clear();
+            decoded = decoder.position();
+        });
+        ASSERT_TRUE(opened) << k.name;
+        EXPECT_LT(clock.elapsed(), scaledMs(1000)) << k.name;
+        EXPECT_LT(rise, MemoryBoundMiB) << k.name;
+        EXPECT_LE(openedLength, 1.1 * Seconds * 44100) << k.name << ": the length at open";
+        if (k.plainSamples) {
+            EXPECT_NEAR(double(decoded), Seconds * 44100, 0.01 * 44100) << k.name << ": the header's length";
+            continue;
+        }
+        EXPECT_NEAR(double(decoded), Seconds / 2 * 44100, 0.2 * Seconds * 44100) << k.name << ": what is there";
+
+        // Seeking into the missing part ends the song, and the length is counted from what
+        // is there.
+        AudioDecoder seeking;
+        ASSERT_TRUE(seeking.open(path));
+        clock.restart();
+        while (seeking.scanStep(256)) {
+        }
+        EXPECT_NEAR(double(seeking.lengthFrames()), double(decoded), k.packetSeconds * 44100) << k.name << ": the counted length";
+        seeking.seekTo(int64_t(0.8 * Seconds * 44100));
+        std::vector<int16_t> rest;
+        EXPECT_EQ(seeking.read(rest, 4096), 0) << k.name;
+        EXPECT_TRUE(seeking.atEnd()) << k.name;
+        EXPECT_LT(clock.elapsed(), scaledMs(1000)) << k.name;
+    }
+}
+
+// Silence in plain samples is zero bytes, and it is played to its end, not taken for an
+// unfinished file.
+TEST(DamagedSong, SilentPlainSamplesPlayToTheirEnd)
+{
+    QTemporaryDir dir;
+    for (const char *name : {"silence.wav", "silence.aiff"}) {
+        const QString path = dir.filePath(QLatin1String(name));
+        ASSERT_TRUE(ffmpegSong(QStringLiteral("anullsrc=r=44100:cl=stereo:d=20"), {path})) << name;
+        EXPECT_EQ(decodeWhole(path).size(), size_t(2 * 20 * 44100)) << name;
+    }
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/DialogProvider.h"
+#include "common/DialogGuard.h"
 #include "core/ListColumns.h"
 #include "core/SongListModel.h"
 #include "common/TestPaths.h"
@@ -18,7 +18,7 @@ class RecordedMessages : public DialogProvider
 {
 public:
     RecordedMessages() { DialogProvider::install(this); }
-    ~RecordedMessages() override { DialogProvider::install(nullptr); }
+    ~RecordedMessages() override { DialogProvider::install(&unexpectedDialogs()); }
     QStringList messages; // "title|text"
     QList<QMessageBox::Icon> icons;
     std::function<void()> onMessage;
