@@ -385,7 +385,7 @@ TEST_P(SlowDiskTest, TheBarAndTheMarksFollowTheDisk)
             std::fprintf(stderr, "%s\n", disk.why());
             return PrivateDiskUnavailable;
         }
-        state().PlayerIdentity = PlayerRoot::record(player);
+        ChosenPlayer::instance().take(player);
         if (!disk.throttle(Speed))
             return PrivateDiskUnavailable;
         struct Sample
