@@ -13,6 +13,7 @@
 #include "library/order/OrderCapacity.h"
 #include "library/order/OrderList.h"
 #include "library/order/TargetDirRule.h"
+#include "platform/WriteBehind.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -79,6 +80,8 @@ void TransferRun::gotheorder()
     };
 
     FlushBatch flush(finished);
+    // The songs' data follows them to the disk; the bar shows what has reached it.
+    const auto behind = std::make_shared<WriteBehind>();
 
     for (int i = 0; i < n && i < m_orders.count(); ++i) {
         if (state.CancelSync || gone)
@@ -107,13 +110,14 @@ void TransferRun::gotheorder()
         const QString source = m_orders.cell(i, ODir);
         auto song = std::make_shared<FileCopy>(source, target + name);
         song->requireDisk(disk);
+        song->followBy(behind);
         const FileCopy::Result written = WriteShown(*song);
         if (!written.ok) {
             flush.finishAll(); // the rows are marked in their order
             finished(i, name, written);
             continue;
         }
-        flush.add(i, name, song, copyLyrics(lyricFolder, source, name, target, disk), QFileInfo(source).size());
+        flush.add(i, name, song, copyLyrics(lyricFolder, source, name, target, disk));
     }
     flush.finishAll();
 

@@ -2,6 +2,7 @@
 // operation's event runs are refused, its cancel still works, and quitting stops it safely.
 #include "FrameTestSupport.h"
 #include "common/ScriptedDialogs.h"
+#include "common/TimeBounds.h"
 #include "app/Form1.h"
 #include "core/ListColumns.h"
 #include "core/OperationGuard.h"
@@ -319,7 +320,7 @@ TEST_F(GuardedWindow, ClosingWhileStartUpLoadsThePlayerListShutsDownAfterTheLoad
 
     QElapsedTimer clock;
     clock.start();
-    while (window->isLoaded() && clock.elapsed() < 3000)
+    while (window->isLoaded() && clock.elapsed() < scaledMs(3000))
         QTest::qWait(10);
     // Closed through the shut-down, which the end of start-up did not undo.
     EXPECT_FALSE(window->isLoaded());
@@ -453,7 +454,7 @@ TEST_P(QuitDuringTransfer, StopsAfterTheSongBeingCopiedAndShutsDown)
 
     QElapsedTimer clock;
     clock.start();
-    while (unloads == 0 && clock.elapsed() < 5000)
+    while (unloads == 0 && clock.elapsed() < scaledMs(5000))
         QTest::qWait(10);
     EXPECT_EQ(unloads, 1);
     EXPECT_FALSE(window->isVisible());
@@ -504,7 +505,7 @@ TEST(OperationGuardRules, AStopReachesEveryHoldAndIdleWorkWaitsForTheLastOne)
     EXPECT_TRUE(guard.mayStart());
     QElapsedTimer clock;
     clock.start();
-    while (!log.contains(QStringLiteral("idle")) && clock.elapsed() < 2000)
+    while (!log.contains(QStringLiteral("idle")) && clock.elapsed() < scaledMs(2000))
         QTest::qWait(10);
     EXPECT_EQ(log.count(QStringLiteral("idle")), 1);
 

@@ -1,5 +1,5 @@
 #include "FrameTestSupport.h"
-#include "common/Sanitizers.h"
+#include "common/TimeBounds.h"
 #include "common/ScriptedDialogs.h"
 #include "app/Form1.h"
 #include "app/ProgramMain.h"
@@ -125,7 +125,7 @@ TEST_F(StartUpTest, ASettingsFileOfZerosStartsAtOnceAndIsKept)
     }
     const qint64 ms = timer.elapsed();
     std::printf("start-up and close with a 100 MB settings file of zeros: %lld ms\n", static_cast<long long>(ms));
-    EXPECT_LT(ms, UnderSanitizers ? 20000 : 5000);
+    EXPECT_LT(ms, scaledMs(5000));
     EXPECT_EQ(QFileInfo(settings.path()).size(), size);
     QFile f(settings.path());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

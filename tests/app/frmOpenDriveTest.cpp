@@ -1,5 +1,6 @@
 #include "FrameTestSupport.h"
 #include "common/ScriptedDialogs.h"
+#include "common/TimeBounds.h"
 #include "app/FormSet.h"
 #include "core/Twips.h"
 #include "app/frmOpenDrive.h"
@@ -25,7 +26,7 @@ QStringList shownFolders(frmOpenDrive &chooser)
     QFileSystemModel *model = chooser.model();
     const QModelIndex root = chooser.DIR()->rootIndex();
     // An empty folder never fills; the assertions on the names decide.
-    (void)QTest::qWaitFor([&] { return model->rowCount(root) > 0 && !model->canFetchMore(root); }, 5000);
+    (void)QTest::qWaitFor([&] { return model->rowCount(root) > 0 && !model->canFetchMore(root); }, scaledMs(5000));
     QStringList names;
     for (int r = 0; r < model->rowCount(root); ++r)
         names << model->fileName(model->index(r, 0, root));

@@ -1,5 +1,6 @@
 // The device services wired into the real main window.
 #include "common/ScriptedDialogs.h"
+#include "common/TimeBounds.h"
 #include "app/FrameTestSupport.h"
 #include "app/Form1.h"
 #include "app/StartUp.h"
@@ -104,7 +105,7 @@ TEST_F(MainWindowDevice, DeviceChangeReachesTheStartUpChooser)
             }
         });
         poll->start(20);
-        QTimer::singleShot(3000, chooser, &QDialog::reject);
+        QTimer::singleShot(scaledMs(3000), chooser, &QDialog::reject);
     });
     ASSERT_TRUE(StartUp::FormLoad(form));
     EXPECT_TRUE(refilled);

@@ -1,5 +1,6 @@
 #include "MainWindowTree.h"
 #include "common/DialogGuard.h"
+#include "common/TimeBounds.h"
 #include "core/OperationGuard.h"
 #include "device/ChosenPlayer.h"
 #include "device/Form5.h"
@@ -31,7 +32,7 @@ void whileChooserOpen(PlayerDiskService &control, std::function<void(Form5 *)> s
             timer->stop();
             timer->deleteLater();
             step(chooser);
-        } else if (started->elapsed() > 5000) {
+        } else if (started->elapsed() > scaledMs(5000)) {
             timer->stop();
             timer->deleteLater();
             ADD_FAILURE() << "the chooser did not open";
@@ -103,7 +104,7 @@ TEST(PlayerDiskService, StartUpWithoutDiskThenAStickIsPlugged)
         checkedEmpty = true;
         // Plugging the stick changes the mount table; the watcher refills the open chooser.
         stick = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("U盘 1"));
-        QTimer::singleShot(3000, chooser, &QDialog::reject);
+        QTimer::singleShot(scaledMs(3000), chooser, &QDialog::reject);
         auto *poll = new QTimer(chooser);
         QObject::connect(poll, &QTimer::timeout, [&, chooser] {
             if (chooser->roots().isEmpty())
@@ -308,7 +309,7 @@ TEST(PlayerDiskService, ADeviceChangeDuringAnOperationOpensTheChooserOnceItHasEn
     }
     QElapsedTimer clock;
     clock.start();
-    while (opened == 0 && clock.elapsed() < 3000)
+    while (opened == 0 && clock.elapsed() < scaledMs(3000))
         QTest::qWait(10);
     QTest::qWait(150);
     EXPECT_EQ(opened, 1); // the two changes open one chooser

@@ -1,4 +1,5 @@
 #include "PreviewTestSupport.h"
+#include "common/TimeBounds.h"
 #include "app/Form1.h"
 #include "core/SharedState.h"
 #include "playback/AudioEngine.h"
@@ -111,8 +112,8 @@ TEST_F(MainWindowPreview, TimersFollowTheSong)
     form.action(QStringLiteral("musicon"))->trigger();
     QLabel *first = label("imgMusicON(0)");
     const bool shown = first->isVisible();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return first->isVisible() != shown; }, 1000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !label("lblTime")->text().isEmpty(); }, 1200));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first->isVisible() != shown; }, scaledMs(1000)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !label("lblTime")->text().isEmpty(); }, scaledMs(1200)));
     EXPECT_TRUE(label("lblTime")->text().endsWith(QStringLiteral("/00:01")));
 
     SeekSlider *slider = commands->slider();
