@@ -1,15 +1,20 @@
 // The suite's own support: what a failing comparison prints, dialogs nobody answers, and
 // what the helpers leave behind.
 #include "common/DialogGuard.h"
+#include "common/MachineLock.h"
 #include "common/ScratchDir.h"
 #include "platform/FakeSystem.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -113,4 +118,24 @@ TEST(TestHelpers, LeaveNothingInTheTemporaryFolder)
     }
     previous.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", previous);
     EXPECT_EQ(entries(tmp.rawPath()), QList<QByteArray>{});
+}
+
+// A second run waits for the machine, says so, and gives up after its bound; the hold is free
+// again once its holder lets it go.
+TEST(MachineLock, OneHolderAtATimeAndTheOtherSaysItWaits)
+{
+    const QByteArray name = "lock-test-" + QByteArray::number(QCoreApplication::applicationPid());
+    std::optional<MachineLock> first;
+    first.emplace(name);
+    ASSERT_TRUE(first->acquire(0));
+    MachineLock second(name);
+    ::testing::internal::CaptureStderr();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(second.acquire(300));
+    EXPECT_GE(clock.elapsed(), 300);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("for another test run to free quavermoor-" + name.toStdString()),
+              std::string::npos);
+    first.reset();
+    EXPECT_TRUE(second.acquire(0));
 }
