@@ -5,7 +5,9 @@
 #include "app/FrameCommands.h"
 #include "app/QuitSignals.h"
 #include "app/StartUp.h"
+#include "device/ChosenPlayer.h"
 #include "device/DeviceCommands.h"
+#include "device/PlayerCheck.h"
 #include "library/local/LocalListCommands.h"
 #include "library/order/OrderCommands.h"
 #include "library/player/PlayerSongCommands.h"
@@ -34,10 +36,15 @@ bool loadDialogTranslation()
 
 void connectLists(Form1 &form)
 {
-    auto *order = form.findChild<OrderCommands *>(QStringLiteral("OrderCommands"));
-    PlayerSongCommands *player = PlayerSongCommands::of(form);
-    if (order && player)
-        QObject::connect(player, &PlayerSongCommands::orderMatchWanted, order, &OrderCommands::matchToPlayer);
+    ChosenPlayer *player = &ChosenPlayer::instance();
+    if (auto *order = form.findChild<OrderCommands *>(QStringLiteral("OrderCommands"))) {
+        QObject::connect(player, &ChosenPlayer::figuresChanged, order, &OrderCommands::matchToPlayer);
+        QObject::connect(player, &ChosenPlayer::forgotten, order, &OrderCommands::markNoPlayer);
+    }
+    if (PlayerSongCommands *songs = PlayerSongCommands::of(form)) {
+        QObject::connect(player, &ChosenPlayer::chosen, songs, &PlayerSongCommands::LoadPlayerSongs);
+        QObject::connect(player, &ChosenPlayer::forgotten, songs, &PlayerSongCommands::clearPlayerSongs);
+    }
 }
 
 int start(std::unique_ptr<Form1> &window)
@@ -51,7 +58,7 @@ int start(std::unique_ptr<Form1> &window)
     new OrderCommands(form.get());
     new PreviewCommands(form.get());
     new PlayerSongCommands(form.get());
-    SongInfoCommands::attach(*form);
+    SongInfoCommands::attach(*form, PlayerCheck::identity);
     connectLists(*form);
     // The quit signals close the window through its normal shut-down. SDL would put its own
     // handlers in their place when the audio starts, and nothing reads its quit events.

@@ -19,6 +19,8 @@ public:
 
     // Fills the boxes from the row of the local list (fromLocalList) or of the player list.
     void fill(SongListModel &model, int row, bool fromLocalList);
+    // The song of the player list lies on this player (SongInfoEditor::setPlayer).
+    void setPlayer(const PlayerRoot &player) { m_editor.setPlayer(player); }
 
     // The buttons.
     void BtnReReadMusic_Click();

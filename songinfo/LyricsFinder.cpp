@@ -8,10 +8,11 @@
 
 LyricsFinder::LyricsFinder(LyricsLibrary &library, LyricsFinderView &view) : m_library(library), m_view(view) {}
 
-void LyricsFinder::setPlayerRow(SongListModel *model, int row)
+void LyricsFinder::setPlayerRow(SongListModel *model, int row, const PlayerRoot &player)
 {
     m_model = model;
     m_row = row;
+    m_player = player;
 }
 
 int LyricsFinder::iconFor(const QString &fileName)
@@ -70,8 +71,10 @@ void LyricsFinder::download(const QString &titleBox)
                              : QString();
     // The name comes from the song's own file name only, never from the server.
     const QString target = LyricFile::besideSong(song, QStringLiteral(".LRC"));
-    if (target.isEmpty() || m_library.SaveLyricSelf(qint16(number.toShort()), target) == 0) {
-        m_view.setStatus(QStringLiteral("抱歉！匹配歌词失败。"));
+    const int slash = target.lastIndexOf(QLatin1Char('/'));
+    const CheckedFolder folder = target.isEmpty() ? CheckedFolder() : m_player.openFolder(target.left(slash + 1));
+    if (!folder.isOpen() || m_library.SaveLyricSelf(qint16(number.toShort()), folder.reach(target.mid(slash + 1))) == 0) {
+        m_view.setStatus(folder.playerGone() ? PlayerRoot::GoneText : QStringLiteral("抱歉！匹配歌词失败。"));
         m_view.setDownloadEnabled(true);
         return;
     }

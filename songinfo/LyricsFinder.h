@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/PlayerRoot.h"
+
 #include <QString>
 
 class LyricsFinderView;
@@ -14,8 +16,9 @@ public:
 
     LyricsFinder(LyricsLibrary &library, LyricsFinderView &view);
 
-    // The player list's row the lyric is for.
-    void setPlayerRow(SongListModel *model, int row);
+    // The player list's row the lyric is for, and the player its song lies on: the lyric is
+    // written only there, through the song's folder checked against it.
+    void setPlayerRow(SongListModel *model, int row, const PlayerRoot &player);
 
     void search(const QString &titleBox, const QString &artistBox);
     void download(const QString &titleBox);
@@ -30,4 +33,5 @@ private:
     LyricsFinderView &m_view;
     SongListModel *m_model = nullptr;
     int m_row = -1;
+    PlayerRoot m_player;
 };

@@ -16,23 +16,26 @@
 
 namespace SongInfoCommands {
 
-void openEditor(SongListModel &model, int row, bool fromLocalList, QWidget *parent)
+void openEditor(SongListModel &model, int row, bool fromLocalList, QWidget *parent, const PlayerRoot &player)
 {
     Form2 form(TagLibrary::instance(), parent);
     form.fill(model, row, fromLocalList);
+    if (!fromLocalList)
+        form.setPlayer(player);
     form.exec();
 }
 
-void openLyricsFinder(SongListModel &playerModel, int row, LyricsLibrary &library, QWidget *parent)
+void openLyricsFinder(SongListModel &playerModel, int row, LyricsLibrary &library, QWidget *parent,
+                      const PlayerRoot &player)
 {
     frmLYC form(library, parent);
-    form.setPlayerRow(&playerModel, row);
+    form.setPlayerRow(&playerModel, row, player);
     form.TxtMusicname()->setText(playerModel.cell(row, ListColumns::LMusicName));
     form.TxtArtistName()->setText(playerModel.cell(row, ListColumns::LArtist));
     form.exec();
 }
 
-void attach(MainWindow &window)
+void attach(MainWindow &window, PlayerLookup player)
 {
     MainWindow *w = &window;
     QWidget *owner = window.widget();
@@ -50,17 +53,17 @@ void attach(MainWindow &window)
                 openEditor(*w->localModel(), row, true, owner);
         });
     if (QAction *a = window.action(QStringLiteral("Checkthemp3inmp3")))
-        QObject::connect(a, &QAction::triggered, owner, [w, owner, rowOf] {
+        QObject::connect(a, &QAction::triggered, owner, [w, owner, rowOf, player] {
             const int row = rowOf(w->ListView3());
             if (row >= 0 && row < w->playerModel()->count())
-                openEditor(*w->playerModel(), row, false, owner);
+                openEditor(*w->playerModel(), row, false, owner, player());
         });
     if (QAction *a = window.action(QStringLiteral("LRCget"))) {
         auto library = std::make_shared<LyricsLibrary>();
-        QObject::connect(a, &QAction::triggered, owner, [w, owner, rowOf, library] {
+        QObject::connect(a, &QAction::triggered, owner, [w, owner, rowOf, library, player] {
             const int row = rowOf(w->ListView3());
             if (row >= 0 && row < w->playerModel()->count())
-                openLyricsFinder(*w->playerModel(), row, *library, owner);
+                openLyricsFinder(*w->playerModel(), row, *library, owner, player());
         });
     }
 }

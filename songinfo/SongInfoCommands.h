@@ -1,4 +1,7 @@
 #pragma once
+#include "platform/PlayerRoot.h"
+
+#include <functional>
 
 class MainWindow;
 class LyricsLibrary;
@@ -10,11 +13,17 @@ class QWidget;
 // ("LRCget"). Each opens for the list's current row and does nothing when there is none.
 namespace SongInfoCommands {
 
-void attach(MainWindow &window);
+// The chosen player's identity, asked when a window for a player row opens.
+using PlayerLookup = std::function<PlayerRoot()>;
 
-// The editor, filled from the row and shown modally.
-void openEditor(SongListModel &model, int row, bool fromLocalList, QWidget *parent);
-// The lyrics finder for a player row, with its title and artist in the boxes, shown modally.
-void openLyricsFinder(SongListModel &playerModel, int row, LyricsLibrary &library, QWidget *parent);
+void attach(MainWindow &window, PlayerLookup player);
+
+// The editor, filled from the row and shown modally; a player row's song is saved only on player.
+void openEditor(SongListModel &model, int row, bool fromLocalList, QWidget *parent,
+                const PlayerRoot &player = PlayerRoot());
+// The lyrics finder for a player row of player, with its title and artist in the boxes, shown
+// modally.
+void openLyricsFinder(SongListModel &playerModel, int row, LyricsLibrary &library, QWidget *parent,
+                      const PlayerRoot &player);
 
 } // namespace SongInfoCommands

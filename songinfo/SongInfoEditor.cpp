@@ -4,6 +4,7 @@
 #include "core/SongListModel.h"
 #include "songinfo/LyricFile.h"
 #include "songinfo/TagLibrary.h"
+#include "songinfo/TagSaveError.h"
 
 using namespace ListColumns;
 
@@ -65,6 +66,12 @@ void SongInfoEditor::fill(SongListModel &model, int row, bool fromLocalList)
     m_texts.code = formatDescription(model.cell(row, LFileType));
 }
 
+void SongInfoEditor::setPlayer(const PlayerRoot &player)
+{
+    m_onPlayer = true;
+    m_player = player;
+}
+
 void SongInfoEditor::reread()
 {
     m_tags.OpenMusicFile(m_texts.path);
@@ -80,7 +87,19 @@ bool SongInfoEditor::save()
     m_tags.SetMusic_Track(m_texts.track);
     m_tags.SetMusic_Year(m_texts.year);
     m_tags.SetMusic_Comment(m_texts.comment);
-    if (!m_tags.SaveMusicFile(m_texts.path))
+    m_refusal.clear();
+    QString reach;
+    CheckedFolder folder;
+    if (m_onPlayer) {
+        const int slash = m_texts.path.lastIndexOf(QLatin1Char('/'));
+        folder = m_player.openFolder(m_texts.path.left(slash + 1));
+        if (!folder.isOpen()) {
+            m_refusal = folder.playerGone() ? PlayerRoot::GoneText : TagSaveError(TagSaveError::NotASong).text();
+            return false;
+        }
+        reach = folder.reach(m_texts.path.mid(slash + 1));
+    }
+    if (!m_tags.SaveMusicFile(m_texts.path, reach))
         return false;
     if (m_model && m_row >= 0 && m_row < m_model->count()) {
         m_model->setCell(m_row, LMusicName, m_texts.title);
@@ -93,5 +112,5 @@ bool SongInfoEditor::save()
 
 QString SongInfoEditor::saveError() const
 {
-    return m_tags.lastSaveError().text();
+    return m_refusal.isEmpty() ? m_tags.lastSaveError().text() : m_refusal;
 }

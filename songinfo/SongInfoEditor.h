@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/PlayerRoot.h"
+
 #include <QString>
 
 class SongListModel;
@@ -24,6 +26,9 @@ public:
     // Fills every box from the row of the local list (fromLocalList) or of the player list and
     // remembers the row for saving.
     void fill(SongListModel &model, int row, bool fromLocalList);
+    // The song lies on this player: a save writes only there, through the song's folder checked
+    // against it, and is refused with the player-gone text once another disk is in its place.
+    void setPlayer(const PlayerRoot &player);
     // Reads the song of the path box again: the tag boxes, the duration and the channels.
     void reread();
     // Writes the six tag boxes into the song of the path box, the song last opened; when the
@@ -46,6 +51,9 @@ private:
 
     TagLibrary &m_tags;
     SongInfoTexts m_texts;
+    bool m_onPlayer = false;
+    PlayerRoot m_player;
+    QString m_refusal; // why the last save was refused before the tag library was asked
     SongListModel *m_model = nullptr;
     int m_row = -1;
 };

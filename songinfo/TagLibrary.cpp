@@ -69,7 +69,7 @@ void TagLibrary::SetMusic_Track(const QString &text) { d->edits.track = text; }
 void TagLibrary::SetMusic_Year(const QString &text) { d->edits.year = text; }
 void TagLibrary::SetMusic_Comment(const QString &text) { d->edits.comment = text; }
 
-bool TagLibrary::SaveMusicFile(const QString &path)
+bool TagLibrary::SaveMusicFile(const QString &path, const QString &reach)
 {
     // The editor passes every value it shows; one that is what the file gave is no edit, and
     // writing it could clear or cut a copy the user never saw (an ID3v1 artist behind a newer
@@ -84,7 +84,7 @@ bool TagLibrary::SaveMusicFile(const QString &path)
             if (*edit && **edit == *read)
                 edit->reset();
     }
-    return writeTags(path, edits, &d->lastError);
+    return writeTags(reach.isEmpty() ? path : reach, edits, &d->lastError);
 }
 
 TagSaveError TagLibrary::lastSaveError() const { return d->lastError; }

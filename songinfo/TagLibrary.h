@@ -39,8 +39,9 @@ public:
 
     // Writes the values recorded since the last open into the file; false when it could not be
     // written, and then the file is as it was. Into the song last opened, a value equal to what
-    // was read is left as the file holds it.
-    bool SaveMusicFile(const QString &path);
+    // was read is left as the file holds it. reach, when given, is the path the file is written
+    // through (the same song reached through a checked folder handle).
+    bool SaveMusicFile(const QString &path, const QString &reach = QString());
     // Why the last SaveMusicFile failed.
     TagSaveError lastSaveError() const;
 

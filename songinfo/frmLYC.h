@@ -22,7 +22,10 @@ public:
     frmLYC(LyricsLibrary &library, QWidget *parent = nullptr);
     ~frmLYC() override;
 
-    void setPlayerRow(SongListModel *model, int row) { m_finder.setPlayerRow(model, row); }
+    void setPlayerRow(SongListModel *model, int row, const PlayerRoot &player)
+    {
+        m_finder.setPlayerRow(model, row, player);
+    }
 
     void btnSearch_Click();
     void btnDownload_Click(int index);

@@ -1,6 +1,7 @@
 #include "PlayerSongTestSupport.h"
 #include "RawNames.h"
 #include "library/FolderScanner.h"
+#include "device/ChosenPlayer.h"
 
 using namespace ListColumns;
 
@@ -115,7 +116,7 @@ TEST_F(PlayerSongLayout, FreshLoadsTheChosenPlayerAgainWithoutDoubling)
 {
     putFile(QStringLiteral("a.mp3"), 1536);
     putFile(QStringLiteral("sub/b.wav"), 2048);
-    SharedState::instance().PlayerDrive = root;
+    ChosenPlayer::instance().take(root);
     list.fresh();
     const QStringList first = names();
     list.fresh();
@@ -124,7 +125,7 @@ TEST_F(PlayerSongLayout, FreshLoadsTheChosenPlayerAgainWithoutDoubling)
     EXPECT_EQ(player.countText, QStringLiteral("共有歌曲 2 个,共 0.00 MB。"));
 
     // Without a chosen player nothing is walked, least of all the computer's root.
-    SharedState::instance().PlayerDrive.clear();
+    ChosenPlayer::instance().take(QString());
     list.fresh();
     EXPECT_EQ(playerModel.count(), 0);
     EXPECT_EQ(player.countText, QStringLiteral("共有歌曲 0 个,共 0.00 MB。"));

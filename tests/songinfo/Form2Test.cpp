@@ -4,6 +4,7 @@
 #include "core/ListColumns.h"
 #include "core/SharedState.h"
 #include "core/SongListModel.h"
+#include "common/PrivateDisk.h"
 #include "common/ScriptedDialogs.h"
 #include "common/TestPaths.h"
 #include "Form2TextFit.h"
@@ -23,6 +24,8 @@
 #include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
+
+#include <sys/mount.h>
 
 using namespace ListColumns;
 
@@ -237,7 +240,7 @@ TEST_F(Form2Test, ContextMenusOpenTheEditorForTheCurrentRow)
     const ExpectModalWindows expected;
     const QString song = copy(QStringLiteral("song.ogg"), QStringLiteral("后来.ogg"));
     Form1 window;
-    SongInfoCommands::attach(window);
+    SongInfoCommands::attach(window, [] { return PlayerRoot(); });
     window.localModel()->appendRows({rowFor(song, QStringLiteral("OGG"), LocalCount)});
     window.playerModel()->appendRows({rowFor(song, QStringLiteral("OGG"), PlayerCount)});
 
@@ -291,3 +294,64 @@ TEST_F(Form2Test, AReadOnlySongIsReportedAsReadOnly)
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("无法保存对歌曲文件的修改,请确认其未被设置为只读或文件未被使用。"));
 }
+
+namespace {
+// What becomes of the player between opening the editor on its song and saving.
+struct PlayerSaveCase
+{
+    const char *what;
+    bool detach;  // umount -l: the folder stays, on the computer's own disk
+    bool another; // then another disk mounted in its place, with a song of the same name
+    bool saved;
+};
+
+class PlayerSongSave : public Form2Test, public ::testing::WithParamInterface<PlayerSaveCase>
+{
+};
+} // namespace
+
+TEST_P(PlayerSongSave, ASaveWritesOnlyOnThePlayerItChecked)
+{
+    const PlayerSaveCase &c = GetParam();
+    const QString root = dir.filePath(QStringLiteral("PLAYER"));
+    QDir().mkpath(root);
+    const int status = runOnPrivateDisk(root, "4m", [&] {
+        const QString song = copy(QStringLiteral("song.mp3"), QStringLiteral("PLAYER/Music/甲.mp3"));
+        player.appendRows({rowFor(song, QStringLiteral("MP3"), PlayerCount)});
+        const PlayerRoot identity = PlayerRoot::record(root + QLatin1Char('/'));
+        ScriptedDialogs dialogs;
+        Form2 f(TagLibrary::instance());
+        f.fill(player, 0, false);
+        f.setPlayer(identity);
+        const QByteArray mountPoint = QFile::encodeName(root);
+        if (c.detach && ::umount2(mountPoint.constData(), MNT_DETACH) != 0)
+            return 2;
+        if (c.another && ::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=4m") != 0)
+            return 3;
+        // What the folder now holds under the song's name: the computer's or the other disk's.
+        if (c.detach)
+            copy(QStringLiteral("song.mp3"), QStringLiteral("PLAYER/Music/甲.mp3"));
+        QFile other(song);
+        const QByteArray before = other.open(QIODevice::ReadOnly) ? other.readAll() : QByteArray();
+        other.close();
+        f.Txtinfo(0)->setText(QStringLiteral("新标题"));
+        f.BtnSave_Click();
+        if (c.saved)
+            return dialogs.messages.isEmpty() && TagLibrary::readInfo(song).title == QStringLiteral("新标题") ? 0 : 4;
+        if (dialogs.messages.size() != 1 || dialogs.messages[0].text != PlayerRoot::GoneText)
+            return 5;
+        if (!other.open(QIODevice::ReadOnly) || other.readAll() != before)
+            return 6;
+        // No temporary file either.
+        return QDir(root + QStringLiteral("/Music")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                       == QStringList{QStringLiteral("甲.mp3")}
+                   ? 0
+                   : 7;
+    });
+    EXPECT_PRIVATE_DISK_PASSED(status) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Players, PlayerSongSave,
+                         ::testing::Values(PlayerSaveCase{"still the player", false, false, true},
+                                           PlayerSaveCase{"lazily unmounted", true, false, false},
+                                           PlayerSaveCase{"another disk in its place", true, true, false}));

@@ -13,7 +13,7 @@
 #include "common/DialogGuard.h"
 #include "common/FillDisk.h"
 #include "common/PrivateDisk.h"
-#include "common/Sanitizers.h"
+#include "common/TimeBounds.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,6 +31,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <sys/mount.h>
 
 using namespace ListColumns;
 
@@ -74,7 +76,7 @@ protected:
     std::unique_ptr<frmLYC> open(const QString &title, const QString &artist)
     {
         auto form = std::make_unique<frmLYC>(library);
-        form->setPlayerRow(&player, 1);
+        form->setPlayerRow(&player, 1, PlayerRoot::record(dir.path()));
         form->TxtMusicname()->setText(title);
         form->TxtArtistName()->setText(artist);
         form->show();
@@ -190,6 +192,7 @@ TEST_F(frmLYCTest, ASaveOnAFullDiskKeepsTheOldLyricAndSaysSo)
     const QString music = dir.filePath(QStringLiteral("Music"));
     // The player's folder becomes a small disk of its own, filled up.
     const int status = runOnPrivateDisk(music, "64k", [&] {
+        f->setPlayerRow(&player, 1, PlayerRoot::record(music)); // the small disk is the player
         const QByteArray before = "[00:00.00]old lyric";
         QFile old(lyricPath());
         if (!old.open(QIODevice::WriteOnly) || old.write(before) != before.size())
@@ -209,6 +212,33 @@ TEST_F(frmLYCTest, ASaveOnAFullDiskKeepsTheOldLyricAndSaysSo)
         return 0;
     });
     EXPECT_PRIVATE_DISK_PASSED(status);
+}
+
+// The player's folder unmounted, or another disk mounted in its place, while the finder is open:
+// the lyric lands neither in the bare folder nor on the other disk.
+TEST_F(frmLYCTest, NoLyricIsWrittenOnceThePlayerIsGone)
+{
+    const QString music = dir.filePath(QStringLiteral("Music"));
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another);
+        auto f = open(QStringLiteral("月亮代表我的心"), QStringLiteral("邓丽君"));
+        button(*f, "btnSearch")->click();
+        ASSERT_EQ(f->lsvLrc()->topLevelItemCount(), 2);
+        const int status = runOnPrivateDisk(music, "1m", [&] {
+            f->setPlayerRow(&player, 1, PlayerRoot::record(music));
+            const QByteArray mountPoint = QFile::encodeName(music);
+            if (::umount2(mountPoint.constData(), MNT_DETACH) != 0
+                || (another && ::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=1m") != 0))
+                return 2;
+            button(*f, "btnDownload(0)")->click();
+            if (QFile::exists(lyricPath()))
+                return 3;
+            if (f->lblCount()->text() != PlayerRoot::GoneText || !f->isVisible())
+                return 4;
+            return player.icon(1) == 1 && button(*f, "btnDownload(0)")->isEnabled() ? 0 : 5;
+        });
+        EXPECT_PRIVATE_DISK_PASSED(status);
+    }
 }
 
 TEST_F(frmLYCTest, TheCloseButtonUnloadsAndTheWindowIsDrawnOnItsPanel)
@@ -251,11 +281,11 @@ TEST_F(frmLYCTest, TheCloseButtonAndTheCloseBoxEndAWaitAtOnce)
         QTimer watchdog;
         watchdog.setSingleShot(true);
         QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-        watchdog.start(20000);
+        watchdog.start(scaledMs(20000));
         QElapsedTimer clock;
         clock.start();
         button(*f, "btnSearch")->click();
-        EXPECT_LT(clock.elapsed(), 5000) << way;
+        EXPECT_LT(clock.elapsed(), scaledMs(5000)) << way;
         watchdog.stop();
         EXPECT_FALSE(searchEnabled) << way;
         EXPECT_EQ(f->TxtMusicname()->Text(), QStringLiteral("月亮代表我的心")) << way; // no typing in the wait
@@ -263,7 +293,7 @@ TEST_F(frmLYCTest, TheCloseButtonAndTheCloseBoxEndAWaitAtOnce)
         EXPECT_EQ(f->lsvLrc()->topLevelItemCount(), 0) << way;
         EXPECT_FALSE(OperationGuard::instance().isHeld()) << way;
         clock.restart();
-        while (server.droppedByClient == dropped && clock.elapsed() < 5000)
+        while (server.droppedByClient == dropped && clock.elapsed() < scaledMs(5000))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         EXPECT_EQ(server.droppedByClient, dropped + 1) << way;
         // Input reaches the window again.
@@ -277,7 +307,7 @@ TEST_F(frmLYCTest, ThePlayerMenuOpensTheFinderWithTheRowsTitleAndArtist)
 {
     const ExpectModalWindows expected;
     Form1 window;
-    SongInfoCommands::attach(window);
+    SongInfoCommands::attach(window, [] { return PlayerRoot(); });
     QVector<QString> cells(PlayerCount);
     cells[LMusicName] = QStringLiteral("童年");
     cells[LArtist] = QStringLiteral("罗大佑");
@@ -337,7 +367,6 @@ TEST_F(frmLYCTest, AHugeAnswerIsListedAtOnce)
     EXPECT_EQ(last->text(0), QString::number(shown));
     EXPECT_EQ(last->text(3), QStringLiteral("歌手 - 歌%1.lrc").arg(shown - 1));
     EXPECT_EQ(last->data(0, Qt::UserRole).toInt(), 1);
-    // Listing row by row took 9 s and more beyond the fetch; in one batch well under a second
-    // (a few times that under the sanitizers).
-    EXPECT_LT(listMs, UnderSanitizers ? 9000 : 3000) << fetchMs;
+    // Listing row by row took 9 s and more beyond the fetch; in one batch well under a second.
+    EXPECT_LT(listMs, scaledMs(3000)) << fetchMs;
 }
