@@ -17,13 +17,13 @@ OrderCapacity::OrderCapacity(SongListModel &orders, OrderDisplays displays)
 {
 }
 
-OrderState OrderCapacity::JudgeOrderRow(const QString &name, double sizeToCount, double sizeOri, QString &dest,
-                                     Pass &pass)
+OrderState OrderCapacity::JudgeOrderRow(const QString &name, double sizeToCount, double sizeOri, Pass &pass)
 {
     SharedState &state = SharedState::instance();
     const ChosenPlayer &player = ChosenPlayer::instance();
     if (!pass.names.contains(player.drive(), name))
         state.PendingBytes += sizeToCount;
+    QString dest;
     pass.rule.resolve(player.drive(), dest, &pass.names);
     if (pass.names.contains(dest, name))
         return OrderState::Exists;
@@ -38,7 +38,6 @@ void OrderCapacity::MatchOrderToCapacity()
     ChosenPlayer &player = ChosenPlayer::instance();
     player.setUsedBytes(player.totalBytes() - player.freeBytes());
     SharedState::instance().PendingBytes = 0;
-    QString dest;
     Pass pass;
     m_orders.beginBulkUpdate();
     for (int row = 0; row < m_orders.count(); ++row) {
@@ -46,7 +45,7 @@ void OrderCapacity::MatchOrderToCapacity()
         // A source that has gone counts with the size it had when it was added.
         const QFileInfo source(m_orders.cell(row, ODir));
         const double current = source.isFile() ? double(source.size()) : sizeOri;
-        OrderStatus::set(m_orders, row, JudgeOrderRow(m_orders.cell(row, ODirAndFile), current, sizeOri, dest, pass));
+        OrderStatus::set(m_orders, row, JudgeOrderRow(m_orders.cell(row, ODirAndFile), current, sizeOri, pass));
     }
     m_orders.endBulkUpdate();
     int ready = 0;

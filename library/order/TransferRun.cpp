@@ -13,6 +13,7 @@
 #include "library/order/OrderCapacity.h"
 #include "library/order/OrderList.h"
 #include "library/order/TargetDirRule.h"
+#include "platform/WriteBehind.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -79,6 +80,8 @@ void TransferRun::gotheorder()
     };
 
     FlushBatch flush(finished);
+    // The songs' data follows them to the disk; the bar shows what has reached it.
+    const auto behind = std::make_shared<WriteBehind>();
 
     for (int i = 0; i < n && i < m_orders.count(); ++i) {
         if (state.CancelSync || gone)
@@ -102,17 +105,19 @@ void TransferRun::gotheorder()
                 finished(i, name, FileCopy::Result{false, ENODEV, PlayerRoot::GoneText});
             break;
         }
-        ResolveTargetDir(state.TargetDir);
+        QString target;
+        ResolveTargetDir(target);
         const QString source = m_orders.cell(i, ODir);
-        auto song = std::make_shared<FileCopy>(source, state.TargetDir + name);
+        auto song = std::make_shared<FileCopy>(source, target + name);
         song->requireDisk(disk);
+        song->followBy(behind);
         const FileCopy::Result written = WriteShown(*song);
         if (!written.ok) {
             flush.finishAll(); // the rows are marked in their order
             finished(i, name, written);
             continue;
         }
-        flush.add(i, name, song, copyLyrics(lyricFolder, source, name, disk), QFileInfo(source).size());
+        flush.add(i, name, song, copyLyrics(lyricFolder, source, name, target, disk));
     }
     flush.finishAll();
 
@@ -144,14 +149,13 @@ void TransferRun::mark(SongListModel &orders, int row, Mark mark)
 }
 
 QList<std::shared_ptr<FileCopy>> TransferRun::copyLyrics(QString &lyricFolder, const QString &source,
-                                                         const QString &name, const PlayerRoot &disk)
+                                                         const QString &name, QString target, const PlayerRoot &disk)
 {
     QList<std::shared_ptr<FileCopy>> copies;
     if (!Settings::read(Keys::LyricsTravel))
         return copies;
     const bool songFolder = Settings::read(Keys::LyricsBesideSong);
     const bool lyricFolderSet = Settings::read(Keys::LyricsFromFolder);
-    QString &target = SharedState::instance().TargetDir;
     // An empty lyric folder names no folder, not the root of the computer.
     if (lyricFolderSet && !lyricFolder.isEmpty())
         if (auto copy = writeLyric(lyricFolder, target, name, disk))

@@ -23,10 +23,14 @@ TEST_F(OrderTest, AddingFillsTheRowFromTheLocalSong)
     // 300 + 300 fit in 1000; the third reaches 900 and still fits.
     EXPECT_EQ(statuses(), QStringList({Ready, Ready, Ready}));
     EXPECT_DOUBLE_EQ(ChosenPlayer::instance().usedBytes(), 900);
-    EXPECT_EQ(state().TargetDir, player);
     EXPECT_EQ(filesToUp.text(), QStringLiteral("共 3 个预备传输命令,3 个文件可传输."));
     EXPECT_EQ(totalSize.text(), QStringLiteral("可传输歌曲总大小共 900 Bytes。"));
     EXPECT_EQ(signReady.text(), QStringLiteral("音乐文件与容量匹配(9.00%)"));
+    // The rows were judged against the player's root, the destination the settings name.
+    list->ClearOrderList();
+    makeFile(QStringLiteral("player/b.mp3"));
+    EXPECT_EQ(list->addSelected(local, {1}), 1);
+    EXPECT_EQ(statuses(), QStringList({Exists}));
 }
 
 TEST_F(OrderTest, AddedRowsCarryTheirStatesAndSizesAsFigures)

@@ -1,15 +1,19 @@
 #include "OrderTestSupport.h"
+#include "common/LoopDisk.h"
 #include "common/PrivateDisk.h"
 #include "common/TestPaths.h"
+#include "library/FileCopy.h"
 #include "library/Form6.h"
 #include "library/order/TransferRun.h"
 #include "device/ChosenPlayer.h"
 
 #include <QPushButton>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <sys/mount.h>
 
 using namespace ListColumns;
@@ -355,6 +359,102 @@ TEST_P(PlayerGoneTest, TheRunStopsAndWritesNothingIntoTheBareFolder)
 
 INSTANTIATE_TEST_SUITE_P(Unmounts, PlayerGoneTest,
                          ::testing::Values(GoneCase{"before the run", 0, 0}, GoneCase{"after the first song", 1, 1}));
+
+// On a slow stick the copy window shows what the disk has taken: the bar never runs more than
+// about a second of the disk's speed ahead of the bytes that reached the device, each row's "√"
+// comes within about a second of its song being on the device, and the window keeps answering.
+// Each song takes the disk two seconds, so a bar or a mark that waits for the page cache
+// instead of the disk is off by far more than the bounds.
+class SlowDiskTest : public TransferTest, public ::testing::WithParamInterface<LoopDisk::Kind>
+{
+};
+
+TEST_P(SlowDiskTest, TheBarAndTheMarksFollowTheDisk)
+{
+    constexpr qint64 Speed = 4000000; // bytes a second
+    constexpr qint64 SongBytes = 8000000;
+    const QStringList names{QStringLiteral("a.mp3"), QStringLiteral("b.mp3")};
+    for (const QString &name : names)
+        addLocal(name, SongBytes);
+    list->addAll(local);
+    ASSERT_EQ(statuses(), QStringList({OrderStatus::Ready, OrderStatus::Ready}));
+    QDir().mkdir(tmp.filePath(QStringLiteral("disk")));
+    const int status = runOnPrivateDisk(tmp.filePath(QStringLiteral("disk")), "100m", [&] {
+        LoopDisk disk(tmp.filePath(QStringLiteral("disk/disk.img")), player, GetParam());
+        if (!disk.ok()) {
+            std::fprintf(stderr, "%s\n", disk.why());
+            return PrivateDiskUnavailable;
+        }
+        ChosenPlayer::instance().take(player);
+        if (!disk.throttle(Speed))
+            return PrivateDiskUnavailable;
+        struct Sample
+        {
+            qint64 ms, shown, onDevice;
+        };
+        std::vector<Sample> samples;
+        QVector<qint64> markedAt(names.size(), -1);
+        QElapsedTimer clock;
+        const qint64 base = disk.bytesWritten();
+        // What the bar says is on the disk: the songs before the one shown, and its share.
+        const auto sample = [&] {
+            qint64 shown = 0;
+            if (Form6 *w = Form6::current())
+                for (int k = 0; k < names.size(); ++k)
+                    if (w->lblFile()->text().contains(names[k]))
+                        shown = k * SongBytes + qint64(w->PBar()->Value() / 100.0 * double(SongBytes));
+            samples.push_back({clock.elapsed(), shown, disk.bytesWritten() - base});
+        };
+        QObject::connect(&orders, &SongListModel::dataChanged, [&](const QModelIndex &from, const QModelIndex &) {
+            if (from.row() < names.size() && orders.cell(from.row(), OYesOrNo) == TransferRun::Done) {
+                sample();
+                markedAt[from.row()] = clock.elapsed();
+            }
+        });
+        QTimer tick;
+        tick.setInterval(10);
+        QObject::connect(&tick, &QTimer::timeout, sample);
+        clock.start();
+        tick.start();
+        run->gotheorder();
+        tick.stop();
+        sample();
+        if (!failures.isEmpty() || marks != QStringList({"a.mp3=√", "b.mp3=√"})) {
+            std::fprintf(stderr, "marks %s failures %s\n", qPrintable(marks.join(QLatin1Char(','))),
+                         qPrintable(failures.join(QLatin1Char('|'))));
+            return 1;
+        }
+        qint64 ahead = 0, widestGap = 0;
+        for (size_t k = 0; k < samples.size(); ++k) {
+            ahead = std::max(ahead, samples[k].shown - samples[k].onDevice);
+            if (k > 0 && samples[k].ms <= markedAt.back())
+                widestGap = std::max(widestGap, samples[k].ms - samples[k - 1].ms);
+        }
+        if (ahead > Speed + FileCopy::ChunkBytes) {
+            std::fprintf(stderr, "the bar ran %lld bytes ahead of the device\n", static_cast<long long>(ahead));
+            return 2;
+        }
+        for (int k = 0; k < names.size(); ++k) {
+            const auto arrived = std::find_if(samples.begin(), samples.end(),
+                                              [&](const Sample &s) { return s.onDevice >= (k + 1) * SongBytes; });
+            const qint64 late = markedAt[k] - (arrived == samples.end() ? markedAt[k] : arrived->ms);
+            if (late > 1500) {
+                std::fprintf(stderr, "song %d marked %lld ms after it was on the device\n", k, static_cast<long long>(late));
+                return 3;
+            }
+        }
+        // A bound with room for a machine busy with other tests; a blocking wait for this disk
+        // would take about a second.
+        if (widestGap > 600) {
+            std::fprintf(stderr, "the window went %lld ms without events\n", static_cast<long long>(widestGap));
+            return 4;
+        }
+        return 0;
+    });
+    EXPECT_PRIVATE_DISK_PASSED(status) << "kind " << int(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, SlowDiskTest, ::testing::Values(LoopDisk::Ext4, LoopDisk::ExfatFuse));
 
 TEST(TransferWindow, CancelAsksTheLoopToStopAndANewShowingStartsFresh)
 {
