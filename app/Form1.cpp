@@ -3,10 +3,10 @@
 #include "core/ListColumns.h"
 #include "core/OperationGuard.h"
 #include "core/ProportionalLayout.h"
-#include "core/SharedState.h"
 #include "core/SongListModel.h"
 #include "core/Twips.h"
 #include "controls/ProgressBar.h"
+#include "device/ChosenPlayer.h"
 #include "device/PlayerInfo.h"
 
 #include <QAction>
@@ -504,7 +504,7 @@ void Form1::ListMouseUp(int list, Qt::MouseButton button, const QPoint &globalPo
     const int rows = m_models[list - 1]->count();
     bool popup = false;
     if (list == 1)
-        popup = FrameRules::LocalListMouseUp(rows, button, SharedState::instance().PlayerChosen,
+        popup = FrameRules::LocalListMouseUp(rows, button, ChosenPlayer::instance().isChosen(),
                                              action(QStringLiteral("Addall")), action(QStringLiteral("addtomp3")));
     else
         popup = FrameRules::popupOnMouseUp(rows, button);

@@ -3,11 +3,11 @@
 #include "core/DialogProvider.h"
 #include "app/FrameCommands.h"
 #include "core/Settings.h"
-#include "core/SharedState.h"
 #include "core/Twips.h"
 #include "app/frmOpenDrive.h"
 #include "controls/CheckMark.h"
 #include "controls/ProgressBar.h"
+#include "device/ChosenPlayer.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -396,7 +396,7 @@ void FormSet::cmdBrowseClick()
 
 void FormSet::cmdSelfdirClick()
 {
-    frmOpenDrive chooser(this, parentWidget(), SharedState::instance().PlayerDrive);
+    frmOpenDrive chooser(this, parentWidget(), ChosenPlayer::instance().drive());
     chooser.exec();
     if (const std::optional<QString> chosen = chooser.result())
         if (m_logic.setSelfDir(*chosen, this))

@@ -5,6 +5,7 @@
 #include "app/FrameCommands.h"
 #include "app/QuitSignals.h"
 #include "app/StartUp.h"
+#include "device/ChosenPlayer.h"
 #include "device/DeviceCommands.h"
 #include "device/PlayerCheck.h"
 #include "library/local/LocalListCommands.h"
@@ -35,10 +36,15 @@ bool loadDialogTranslation()
 
 void connectLists(Form1 &form)
 {
-    auto *order = form.findChild<OrderCommands *>(QStringLiteral("OrderCommands"));
-    PlayerSongCommands *player = PlayerSongCommands::of(form);
-    if (order && player)
-        QObject::connect(player, &PlayerSongCommands::orderMatchWanted, order, &OrderCommands::matchToPlayer);
+    ChosenPlayer *player = &ChosenPlayer::instance();
+    if (auto *order = form.findChild<OrderCommands *>(QStringLiteral("OrderCommands"))) {
+        QObject::connect(player, &ChosenPlayer::figuresChanged, order, &OrderCommands::matchToPlayer);
+        QObject::connect(player, &ChosenPlayer::forgotten, order, &OrderCommands::markNoPlayer);
+    }
+    if (PlayerSongCommands *songs = PlayerSongCommands::of(form)) {
+        QObject::connect(player, &ChosenPlayer::chosen, songs, &PlayerSongCommands::LoadPlayerSongs);
+        QObject::connect(player, &ChosenPlayer::forgotten, songs, &PlayerSongCommands::clearPlayerSongs);
+    }
 }
 
 int start(std::unique_ptr<Form1> &window)

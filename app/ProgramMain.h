@@ -10,8 +10,10 @@ namespace ProgramMain {
 // from the program's "Support" folder; false when neither holds it.
 bool loadDialogTranslation();
 
-// Connects what one list announces to the other lists: the player list's deletes to the
-// order match. After the subsystems are attached; a list not attached is left out (tests).
+// Connects the lists to the chosen player's signals: a chosen player's songs are listed, new
+// figures judge the order list again, a forgotten player leaves the order rows without a
+// destination and the player list empty. After the subsystems are attached; a list not
+// attached is left out (tests).
 void connectLists(Form1 &form);
 
 // Creates the main window, attaches the subsystems and runs its load handler. Returns 0 with

@@ -67,8 +67,6 @@ bool FormLoad(Form1 &form)
 
     SharedState &state = SharedState::instance();
     state.PendingBytes = 0;
-    state.PreviewPath.clear();
-    state.PreviewIndex = 0;
     state.ContinuousPlay = Settings::read(Keys::ContinuousPlay);
 
     LockControls(&form, false);

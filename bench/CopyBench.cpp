@@ -9,6 +9,7 @@
 #include "core/SharedState.h"
 #include "core/SongListModel.h"
 #include "controls/ProgressBar.h"
+#include "device/ChosenPlayer.h"
 #include "library/FileCopy.h"
 #include "library/order/OrderCapacity.h"
 #include "library/order/OrderList.h"
@@ -169,9 +170,7 @@ public:
     // Outside the timing: the order list as the user made it before pressing the button.
     bool fill()
     {
-        SharedState &state = SharedState::instance();
-        state.PlayerFreeBytes = 9e11;
-        state.PlayerTotalBytes = 1e12;
+        ChosenPlayer::instance().setFigures(1e12, 9e11);
         m_list->addAll(m_local);
         return m_orders.count() == int(m_songs.size());
     }
@@ -229,9 +228,7 @@ int main(int argc, char **argv)
 
     Settings::setFilePath(dir.filePath(QStringLiteral("QuavermoorSet.ini")));
     Settings::write(QStringLiteral("MusicTrans"), QStringLiteral("RootDir"), QStringLiteral("1"));
-    SharedState &state = SharedState::instance();
-    state.PlayerDrive = disk.root();
-    state.PlayerIdentity = PlayerRoot::record(disk.root());
+    ChosenPlayer::instance().take(disk.root());
     Transfer transfer(songs);
 
     QStringList cpArgs;
@@ -287,7 +284,7 @@ int main(int argc, char **argv)
         // Cancel as the button does, two seconds in; the run ends after the songs already written.
         QElapsedTimer sinceCancel;
         QTimer::singleShot(2000, [&] {
-            state.CancelSync = true;
+            SharedState::instance().CancelSync = true;
             sinceCancel.start();
         });
         const double cancelled = timed(ours, true);

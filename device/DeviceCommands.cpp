@@ -49,16 +49,4 @@ void attach(MainWindow &form)
         });
 }
 
-void setPlayerSongsLoader(MainWindow &form, std::function<void(const QString &root)> load)
-{
-    if (PlayerDiskService *service = playerDiskService(form))
-        service->LoadPlayerSongs = std::move(load);
-}
-
-void setOrderMatcher(MainWindow &form, std::function<void()> match)
-{
-    if (PlayerDiskService *service = playerDiskService(form))
-        service->MatchOrderToCapacity = std::move(match);
-}
-
 } // namespace DeviceCommands

@@ -1,7 +1,7 @@
 #include "device/FrmRemoveinfo.h"
 #include "core/CentreOnScreen.h"
-#include "core/SharedState.h"
 #include "core/ThickFrame.h"
+#include "device/ChosenPlayer.h"
 #include "device/DriveEjector.h"
 #include "device/DriveIcon.h"
 #include "device/PlayerDiskFinder.h"
@@ -23,7 +23,7 @@ namespace {
 // A player that is no longer mounted lies on no disk that can be ejected now.
 bool holdsPlayer(const QString &root)
 {
-    const QString player = SharedState::instance().PlayerDrive;
+    const QString player = ChosenPlayer::instance().drive();
     if (player.isEmpty())
         return false;
     if (root == player)

@@ -1,11 +1,11 @@
 #include "device/PlayerCheck.h"
-#include "core/SharedState.h"
+#include "device/ChosenPlayer.h"
 
 namespace PlayerCheck {
 
 PlayerRoot identity()
 {
-    return SharedState::instance().PlayerIdentity;
+    return ChosenPlayer::instance().identity();
 }
 
 CheckedFolder openFolder(const QString &folder)

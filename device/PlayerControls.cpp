@@ -46,14 +46,3 @@ ProgressBar *PlayerControls::bar(const char *name) const
 {
     return qobject_cast<ProgressBar *>(control(name));
 }
-
-SongListModel *PlayerControls::list(const char *name) const
-{
-    auto *view = qobject_cast<QAbstractItemView *>(control(name));
-    if (!view)
-        return nullptr;
-    QAbstractItemModel *model = view->model();
-    while (auto *proxy = qobject_cast<QAbstractProxyModel *>(model))
-        model = proxy->sourceModel();
-    return qobject_cast<SongListModel *>(model);
-}

@@ -4,10 +4,9 @@
 #include <QWidget>
 
 class ProgressBar;
-class SongListModel;
 
 // The main window's controls that show the player, found by their objectNames: the labels,
-// the toolbar's "info" action, the bars ProBarU and PBarToUp, the lists ListView2 and ListView3.
+// the toolbar's "info" action, the bars ProBarU and PBarToUp.
 class PlayerControls
 {
 public:
@@ -18,7 +17,6 @@ public:
     void setText(const char *name, const QString &text) const;
     QString text(const char *name) const;
     ProgressBar *bar(const char *name) const;
-    SongListModel *list(const char *name) const;
 
     // The controls of the main window in use (bound once at start-up, and by tests).
     static PlayerControls main();

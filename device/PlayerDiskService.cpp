@@ -1,7 +1,6 @@
 #include "device/PlayerDiskService.h"
 #include "core/OperationGuard.h"
-#include "core/SharedState.h"
-#include "core/SongListModel.h"
+#include "device/ChosenPlayer.h"
 #include "device/Form5.h"
 #include "device/PlayerDiskFinder.h"
 #include "device/PlayerInfo.h"
@@ -37,9 +36,8 @@ void PlayerDiskService::showChooser()
             m_chooser = nullptr;
         chooser->deleteLater();
     }
-    const QString root = std::exchange(m_chosen, QString());
-    if (!root.isEmpty() && LoadPlayerSongs)
-        LoadPlayerSongs(root);
+    if (!std::exchange(m_chosen, QString()).isEmpty())
+        ChosenPlayer::instance().announceChosen();
 }
 
 void PlayerDiskService::GetDriveNum()
@@ -58,17 +56,14 @@ void PlayerDiskService::GetDriveNum()
     }
     if (candidates.size() == 1) {
         const QString root = candidates.constFirst();
-        SharedState &state = SharedState::instance();
+        ChosenPlayer &player = ChosenPlayer::instance();
         PlayerInfo::showDiskInfo(m_controls, root);
-        state.PlayerUsedBytes = state.PlayerTotalBytes - state.PlayerFreeBytes;
+        player.setUsedBytes(player.totalBytes() - player.freeBytes());
         PlayerInfo::showFoundMatch(m_controls, false);
         PlayerInfo::showDescriptor(m_controls, root);
-        state.PlayerDrive = root;
-        state.PlayerIdentity = PlayerRoot::record(root);
-        if (LoadPlayerSongs)
-            LoadPlayerSongs(root);
-        if (MatchOrderToCapacity)
-            MatchOrderToCapacity();
+        player.take(root);
+        player.announceChosen();
+        player.announceFigures();
         return;
     }
     loadChooser()->setRoots(candidates);
@@ -87,7 +82,6 @@ void PlayerDiskService::Search()
     if (roots.isEmpty())
         chooser->setSelectEnabled(false);
     showChooser();
-    SharedState::instance().PreviewPath.clear();
 }
 
 void PlayerDiskService::ListRemovableDrives()
@@ -137,16 +131,15 @@ void PlayerDiskService::select(const QString &root)
 {
     if (root.isEmpty() || !m_chooser || !OperationGuard::instance().mayStart())
         return;
-    if (SongListModel *player = m_controls.list("ListView3"))
-        player->clear();
-    SharedState::instance().PlayerDrive = root;
-    SharedState::instance().PlayerIdentity = PlayerRoot::record(root);
+    // The lists let go of whatever player came before.
+    ChosenPlayer &player = ChosenPlayer::instance();
+    player.forget();
+    player.take(root);
     PlayerInfo::showDiskInfo(m_controls, root);
     PlayerInfo::showFoundMatch(m_controls, true);
     PlayerInfo::showDescriptor(m_controls, root);
-    if (MatchOrderToCapacity)
-        MatchOrderToCapacity();
-    // The songs load once the chooser has closed (showChooser).
+    player.announceFigures();
+    // The songs are listed once the chooser has closed (showChooser).
     m_chosen = root;
     m_chooser->accept();
 }

@@ -4,19 +4,15 @@
 
 #include <QObject>
 #include <QPointer>
-#include <functional>
 
 // Choosing the player disk: the start-up probe, the search command, the device-change
-// reaction and the chooser's select action, on the main window's controls.
+// reaction and the chooser's select action, on the main window's controls. The choice goes to
+// ChosenPlayer, whose signals the lists follow.
 class PlayerDiskService : public QObject
 {
     Q_OBJECT
 public:
     explicit PlayerDiskService(QWidget *mainWindow, QObject *parent = nullptr);
-
-    // Calls into the music library, made once it provides them.
-    std::function<void(const QString &root)> LoadPlayerSongs;
-    std::function<void()> MatchOrderToCapacity;
 
     // Start-up: one candidate becomes the player, none or two to ten open the chooser (modal).
     void GetDriveNum();

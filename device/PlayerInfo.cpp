@@ -1,9 +1,7 @@
 #include "device/PlayerInfo.h"
 #include "core/Helpers.h"
-#include "core/OrderState.h"
-#include "core/SharedState.h"
-#include "core/SongListModel.h"
 #include "controls/ProgressBar.h"
+#include "device/ChosenPlayer.h"
 #include "device/PlayerControls.h"
 #include "device/StorageQueries.h"
 #include "platform/DiskSpace.h"
@@ -42,16 +40,15 @@ int usedPercent(double totalBytes, double freeBytes)
     return roundHalfEven((totalBytes - freeBytes) / totalBytes * 100);
 }
 
-bool isPlayerChosen() { return SharedState::instance().PlayerChosen; }
+bool isPlayerChosen() { return ChosenPlayer::instance().isChosen(); }
 
 void showDiskInfo(const PlayerControls &controls, const QString &root)
 {
-    SharedState &state = SharedState::instance();
-    state.PlayerChosen = true;
+    ChosenPlayer &player = ChosenPlayer::instance();
+    player.setChosen(true);
     const DiskSpace space = DiskSpace::query(root);
-    state.PlayerTotalBytes = space.totalBytes;
-    state.PlayerFreeBytes = space.freeBytes;
-    const double total = state.PlayerTotalBytes, free = state.PlayerFreeBytes;
+    player.setFigures(space.totalBytes, space.freeBytes);
+    const double total = player.totalBytes(), free = player.freeBytes();
     controls.setText("Labelallspace", QStringLiteral("磁盘总量:") + FormatSize(total));
     controls.setText("Labelfree", QStringLiteral("播放器实际剩余空间:") + FormatSize(free));
     controls.setText("Labelused", QStringLiteral("已用空间:") + FormatSize(total - free));
@@ -94,24 +91,15 @@ void resetPlayerInfo(const PlayerControls &controls)
         capacity->setText(QString::fromUtf16(NoPlayerText));
     for (const char *name : {"Labelallspace", "Labelfree", "Labelused", "Labelcipan"})
         controls.setText(name, QString());
-    SharedState::instance().PlayerChosen = false;
-    SharedState::instance().PlayerUsedBytes = 0;
-    if (SongListModel *order = controls.list("ListView2")) {
-        order->beginBulkUpdate();
-        for (int row = 0; row < order->count(); ++row)
-            OrderStatus::set(*order, row, OrderState::NoPlayer);
-        order->endBulkUpdate();
-    }
-    if (SongListModel *player = controls.list("ListView3"))
-        player->clear();
+    ChosenPlayer::instance().forget();
     for (const char *name : {"lblMBinMp3", "lblInfo", "lblInfo2"})
         controls.setText(name, QString());
 }
 
 void showFoundMatch(const PlayerControls &controls, bool fromChooser)
 {
-    const SharedState &state = SharedState::instance();
-    const double total = state.PlayerTotalBytes, free = state.PlayerFreeBytes;
+    const ChosenPlayer &player = ChosenPlayer::instance();
+    const double total = player.totalBytes(), free = player.freeBytes();
     const int value = usedPercent(total, free);
     if (ProgressBar *match = controls.bar("PBarToUp"))
         match->setValue(value);

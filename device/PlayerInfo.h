@@ -6,11 +6,11 @@ class PlayerControls;
 // The player state on the main window: its disk figures, and the no-player state.
 
 // Reads the figures, volume label and file system of the disk at root and shows them
-// (PlayerTotalBytes, PlayerFreeBytes, size labels, Labelcipan, Labelpanfu, toolbar "info", ProBarU);
+// (ChosenPlayer's figures, size labels, Labelcipan, Labelpanfu, toolbar "info", ProBarU);
 // from then on a player is chosen.
 void ShowDiskInfo(const QString &root);
-// Forgets the player and puts the main window back into the no-player state; the order rows
-// say they have no destination.
+// Forgets the player (ChosenPlayer::forget, which the lists follow) and puts the main
+// window's player figures back into the no-player state.
 void ResetPlayerInfo();
 
 namespace PlayerInfo {

@@ -1,6 +1,7 @@
 #include "library/FileCopy.h"
 #include "platform/DurableStep.h"
 #include "platform/SafeFile.h"
+#include "platform/WriteBehind.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -9,10 +10,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -60,8 +63,13 @@ FileCopy::Result notRegular(const struct stat &st)
     return failure(EINVAL, QStringLiteral("源文件不是普通文件"));
 }
 
-// Fills fd from in; false with errno set, reading telling which side failed.
-bool copyData(int in, int out, qint64 total, const FileCopy::Progress &progress, bool &reading)
+// How long the writer waits for the disk between event runs.
+constexpr std::chrono::milliseconds DiskWaitStep{20};
+
+// Fills fd from in; false with errno set, reading telling which side failed. With a follower,
+// the progress counts what has reached the disk, and the writing waits for the disk.
+bool copyData(int in, int out, qint64 total, const FileCopy::Progress &progress, bool &reading,
+              WriteBehind *behind, int followed)
 {
     bool kernelCopy = true;
     std::vector<char> buffer;
@@ -119,8 +127,27 @@ bool copyData(int in, int out, qint64 total, const FileCopy::Progress &progress,
             step = std::max(FileCopy::SmallestStep, step / 2);
         else if (ms < 5)
             step = std::min(FileCopy::ChunkBytes, step * 2);
+        if (!behind) {
+            if (progress)
+                progress(done, total);
+            continue;
+        }
+        behind->written(followed, n);
+        // Events run while the disk catches up, so the window answers and the bar moves.
+        while (behind->farAhead()) {
+            behind->waitForDisk(DiskWaitStep);
+            if (progress)
+                progress(behind->onDisk(followed), total);
+        }
         if (progress)
-            progress(done, total);
+            progress(behind->onDisk(followed), total);
+    }
+    // The song is done once it is all on the disk: the bar has reached the end, a cancel stops
+    // after it, and its commit has nothing left to wait for.
+    while (behind && behind->onDisk(followed) < done) {
+        behind->waitForDisk(DiskWaitStep);
+        if (progress)
+            progress(behind->onDisk(followed), total);
     }
     if (done == 0 && progress)
         progress(0, total);
@@ -150,11 +177,32 @@ QString FileCopy::errorText(int err, bool reading)
 
 FileCopy::FileCopy(const QString &from, const QString &to) : m_from(from), m_to(to) {}
 
-FileCopy::~FileCopy() = default;
+FileCopy::~FileCopy()
+{
+    unfollow();
+}
+
+void FileCopy::unfollow()
+{
+    if (m_behind && m_followed >= 0)
+        m_behind->release(std::exchange(m_followed, -1));
+}
+
+bool FileCopy::settled(SafeFile &file)
+{
+    if (!m_behind || m_followed < 0)
+        return true;
+    const int err = m_behind->settle(m_followed);
+    unfollow();
+    if (err)
+        file.fail(err);
+    return err == 0;
+}
 
 FileCopy::Result FileCopy::write(const Progress &progress)
 {
     m_file.reset();
+    unfollow();
     const QByteArray source = QFile::encodeName(m_from);
     const QByteArray target = QFile::encodeName(QFileInfo(m_to).absoluteFilePath());
 
@@ -199,8 +247,10 @@ FileCopy::Result FileCopy::write(const Progress &progress)
     if (!file->open())
         return failure(file->error(), false);
     ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (m_behind)
+        m_followed = m_behind->follow(file->fd());
     bool reading = false;
-    if (!copyData(in.get(), file->fd(), st.st_size, progress, reading)) {
+    if (!copyData(in.get(), file->fd(), st.st_size, progress, reading, m_behind.get(), m_followed)) {
         const int err = errno;
         file->fail(err);
         return failure(err, reading);
@@ -214,7 +264,7 @@ FileCopy::Result FileCopy::finish()
     if (!m_file)
         return Success;
     const std::unique_ptr<SafeFile> file = std::move(m_file);
-    if (!file->commit())
+    if (!file->flush() || !settled(*file) || !file->commit())
         return failure(file->error(), false);
     return Success;
 }
@@ -233,6 +283,11 @@ QVector<FileCopy::Result> FileCopy::finishTogether(const QVector<FileCopy *> &co
         return results;
     }
     const Fd disk(anyFile);
+    WriteBehind *behind = nullptr;
+    for (FileCopy *c : copies)
+        if (c->m_file && c->m_behind && !behind)
+            behind = c->m_behind.get();
+    const WriteBehind::HoldBack heldBack(behind);
     const bool eachFile = DurableStep::of(disk.get()) == DurableStep::SyncEachFile;
     // Reports a write-back error of any file on the disk since the first one was made.
     const int synced = eachFile || ::syncfs(disk.get()) == 0 ? 0 : errno;
@@ -244,7 +299,7 @@ QVector<FileCopy::Result> FileCopy::finishTogether(const QVector<FileCopy *> &co
         if (synced != 0)
             file->fail(synced);
         // Where a syncfs stops short of the device, each file is flushed itself.
-        if ((eachFile && !file->flush()) || !file->commitFlushedElsewhere())
+        if ((eachFile && !file->flush()) || !copies[i]->settled(*file) || !file->commitFlushedElsewhere())
             results[i] = failure(file->error(), false);
         else
             renamed[size_t(i)] = std::move(file);

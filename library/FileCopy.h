@@ -8,6 +8,7 @@
 #include <memory>
 
 class SafeFile;
+class WriteBehind;
 
 // Copies one file in steps, reporting after each. The data goes to a hidden ".part" file beside
 // the target (made, renamed and removed relative to the target folder opened once), is flushed
@@ -17,7 +18,7 @@ class SafeFile;
 class FileCopy
 {
 public:
-    // Bytes done so far and the file's size.
+    // Bytes done so far (on the disk, for a copy followed by a WriteBehind) and the file's size.
     using Progress = std::function<void(qint64 done, qint64 total)>;
 
     struct Result
@@ -41,6 +42,9 @@ public:
     // The target folder must lie on this file system; a folder elsewhere (a player unmounted
     // under its mount point) is refused with PlayerRoot::GoneText before anything is made.
     void requireDisk(const PlayerRoot &disk) { m_disk = disk; }
+    // The written data is followed to the disk: write() runs no more than about a second of the
+    // disk's speed ahead of it, reports the bytes that have reached it, and ends once all have.
+    void followBy(std::shared_ptr<WriteBehind> behind) { m_behind = std::move(behind); }
     // Writes the data into the temporary file.
     Result write(const Progress &progress = {});
     // Flushes the written data and renames it over the target. May run on another thread.
@@ -60,5 +64,12 @@ private:
     QString m_from;
     QString m_to;
     PlayerRoot m_disk;
+    // The follower's word on the written data, after it has been flushed: an error it took
+    // from the file is lost to the flush.
+    bool settled(SafeFile &file);
+    void unfollow();
+
     std::unique_ptr<SafeFile> m_file; // null before write and when there is nothing to finish
+    std::shared_ptr<WriteBehind> m_behind;
+    int m_followed = -1;
 };

@@ -3,7 +3,6 @@
 #include "core/ListColumns.h"
 #include "core/OperationGuard.h"
 #include "core/SettingsKeys.h"
-#include "core/SharedState.h"
 #include "core/SongListModel.h"
 #include "core/Helpers.h"
 #include "library/FailureReport.h"
@@ -266,7 +265,6 @@ void LocalSongLibrary::mnudel()
 void LocalSongLibrary::mnuclear()
 {
     m_model.clear();
-    SharedState::instance().PreviewPath.clear();
     m_host.setCountText(QStringLiteral("当前没有添加本地歌曲。"));
 }
 

@@ -7,10 +7,11 @@
 #include <functional>
 #include <memory>
 
-// The songs of a transfer that are written but not yet on the disk. They are handed to the
-// disk together (one flush for many songs keeps it streaming) on a worker thread while the
-// next songs are written, and the window runs about a second ahead of the disk at most, so a
-// cancel or a row's mark is never long in coming, even on a slow stick.
+// The songs of a transfer that are written but not yet committed. Their data follows them to
+// the disk as they are written (WriteBehind); the flush that makes them durable and the renames
+// run together on a worker thread while the next songs are written, and the songs written in
+// the meantime go to the disk together as soon as it is done, so each row's mark comes soon
+// after its song has reached the disk, even on a slow stick.
 class FlushBatch
 {
 public:
@@ -20,10 +21,10 @@ public:
     explicit FlushBatch(Finished finished);
 
     // A written song and its written lyric files (whose failures are ignored).
-    void add(int row, const QString &name, std::shared_ptr<FileCopy> song, QList<std::shared_ptr<FileCopy>> lyrics,
-             qint64 bytes);
+    void add(int row, const QString &name, std::shared_ptr<FileCopy> song, QList<std::shared_ptr<FileCopy>> lyrics);
     // Hands what was added to the disk (waiting for the flush before, letting events run).
     void submit();
+
     // Until every song added is finished, letting events run.
     void finishAll();
 
@@ -39,6 +40,4 @@ private:
     Finished m_finished;
     BackgroundFlush m_flush;
     QList<Written> m_batch;
-    qint64 m_batchBytes = 0;
-    qint64 m_limit;
 };

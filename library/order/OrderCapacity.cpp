@@ -4,6 +4,7 @@
 #include "core/SharedState.h"
 #include "core/SongListModel.h"
 #include "controls/ProgressBar.h"
+#include "device/ChosenPlayer.h"
 #include "device/PlayerInfo.h"
 
 #include <QFileInfo>
@@ -16,16 +17,17 @@ OrderCapacity::OrderCapacity(SongListModel &orders, OrderDisplays displays)
 {
 }
 
-OrderState OrderCapacity::JudgeOrderRow(const QString &name, double sizeToCount, double sizeOri, QString &dest,
-                                     Pass &pass)
+OrderState OrderCapacity::JudgeOrderRow(const QString &name, double sizeToCount, double sizeOri, Pass &pass)
 {
     SharedState &state = SharedState::instance();
-    if (!pass.names.contains(state.PlayerDrive, name))
+    const ChosenPlayer &player = ChosenPlayer::instance();
+    if (!pass.names.contains(player.drive(), name))
         state.PendingBytes += sizeToCount;
-    pass.rule.resolve(state.PlayerDrive, dest, &pass.names);
+    QString dest;
+    pass.rule.resolve(player.drive(), dest, &pass.names);
     if (pass.names.contains(dest, name))
         return OrderState::Exists;
-    if (state.PlayerFreeBytes > state.PendingBytes)
+    if (player.freeBytes() > state.PendingBytes)
         return OrderState::Ready;
     state.PendingBytes -= sizeOri;
     return OrderState::NoFit;
@@ -33,10 +35,9 @@ OrderState OrderCapacity::JudgeOrderRow(const QString &name, double sizeToCount,
 
 void OrderCapacity::MatchOrderToCapacity()
 {
-    SharedState &state = SharedState::instance();
-    state.PlayerUsedBytes = state.PlayerTotalBytes - state.PlayerFreeBytes;
-    state.PendingBytes = 0;
-    QString dest;
+    ChosenPlayer &player = ChosenPlayer::instance();
+    player.setUsedBytes(player.totalBytes() - player.freeBytes());
+    SharedState::instance().PendingBytes = 0;
     Pass pass;
     m_orders.beginBulkUpdate();
     for (int row = 0; row < m_orders.count(); ++row) {
@@ -44,24 +45,24 @@ void OrderCapacity::MatchOrderToCapacity()
         // A source that has gone counts with the size it had when it was added.
         const QFileInfo source(m_orders.cell(row, ODir));
         const double current = source.isFile() ? double(source.size()) : sizeOri;
-        OrderStatus::set(m_orders, row, JudgeOrderRow(m_orders.cell(row, ODirAndFile), current, sizeOri, dest, pass));
+        OrderStatus::set(m_orders, row, JudgeOrderRow(m_orders.cell(row, ODirAndFile), current, sizeOri, pass));
     }
     m_orders.endBulkUpdate();
     int ready = 0;
     const double bytes = readyBytes(&ready);
-    state.PlayerUsedBytes += bytes;
+    player.setUsedBytes(player.usedBytes() + bytes);
     ShowMatchRatio();
     showSummary(m_orders.count(), ready, bytes, DotEnding);
 }
 
 void OrderCapacity::ShowMatchRatio()
 {
-    const SharedState &state = SharedState::instance();
+    const ChosenPlayer &player = ChosenPlayer::instance();
     QString percent = QStringLiteral("100%");
     double value = 100;
     // A disk that reports no size reads as full, as the other writers of the bar show it.
-    if (state.PlayerTotalBytes != 0) {
-        const double ratio = state.PlayerUsedBytes / state.PlayerTotalBytes * 100;
+    if (player.totalBytes() != 0) {
+        const double ratio = player.usedBytes() / player.totalBytes() * 100;
         value = PlayerInfo::roundHalfEven(ratio);
         percent = QString::number(ratio, 'f', 2) + QLatin1Char('%');
     }

@@ -34,9 +34,9 @@ public:
 
     OrderCapacity(SongListModel &orders, OrderDisplays displays);
 
-    // The state of a song named name; counts sizeToCount against the free space and takes
-    // sizeOri back out when it does not fit. dest is the caller's destination, in and out.
-    OrderState JudgeOrderRow(const QString &name, double sizeToCount, double sizeOri, QString &dest, Pass &pass);
+    // The state of a song named name in its destination folder, resolved afresh; counts
+    // sizeToCount against the free space and takes sizeOri back out when it does not fit.
+    OrderState JudgeOrderRow(const QString &name, double sizeToCount, double sizeOri, Pass &pass);
     // Judges every row again and refreshes the projected use, the bar and the labels.
     void MatchOrderToCapacity();
     void ShowMatchRatio();

@@ -4,7 +4,8 @@
 #include "core/Form3.h"
 #include "core/OperationGuard.h"
 #include "core/SongListModel.h"
-#include "device/DeviceCommands.h"
+#include "core/OrderState.h"
+#include "device/ChosenPlayer.h"
 #include "device/PlayerInfo.h"
 #include "device/PlayerControls.h"
 #include "library/FailureReport.h"
@@ -31,7 +32,7 @@ OrderCommands::OrderCommands(MainWindow *window) : QObject(window->widget()), m_
 
     TransferHooks hooks;
     hooks.window = window->widget();
-    hooks.playerChosen = [] { return PlayerInfo::isPlayerChosen(); };
+    hooks.playerChosen = [] { return ChosenPlayer::instance().isChosen(); };
     hooks.showDiskInfo = [window](const QString &root) { PlayerInfo::showDiskInfo(PlayerControls(window->widget()), root); };
     hooks.clearPlayerList = [window] { window->playerModel()->clear(); };
     // The run shows its own window, so the player list is reloaded without the splash.
@@ -69,7 +70,6 @@ OrderCommands::OrderCommands(MainWindow *window) : QObject(window->widget()), m_
 
     window->ListView1()->installEventFilter(this);
     window->ListView2()->installEventFilter(this);
-    DeviceCommands::setOrderMatcher(*window, [this] { matchToPlayer(); });
 }
 
 OrderCommands::~OrderCommands() = default;
@@ -120,6 +120,15 @@ void OrderCommands::matchToPlayer()
 {
     if (!m_list->isLocked())
         m_capacity->MatchOrderToCapacity();
+}
+
+void OrderCommands::markNoPlayer()
+{
+    SongListModel &orders = *m_window->orderModel();
+    orders.beginBulkUpdate();
+    for (int row = 0; row < orders.count(); ++row)
+        OrderStatus::set(orders, row, OrderState::NoPlayer);
+    orders.endBulkUpdate();
 }
 
 bool OrderCommands::eventFilter(QObject *watched, QEvent *event)

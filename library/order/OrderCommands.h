@@ -9,7 +9,7 @@ class TransferRun;
 
 // Puts the order list's commands on the main window: adding from the local list (menu items
 // and Enter), removing, matching again, the transfer run's four triggers, the Del key of the
-// order list, and the device services' matching hook.
+// order list, and its answers to the chosen player's changes.
 class OrderCommands : public QObject
 {
     Q_OBJECT
@@ -28,9 +28,11 @@ public:
     void reCalc();
 
     // Judges the whole order list again against the player's free space, as reCalc does but
-    // without asking the guard: for the lists' own work (a chosen player, deleted player
-    // songs). Nothing while a run copies, which reads the statuses.
+    // without asking the guard: the answer to new player figures, which come from the
+    // choice or the player list's deletes. Nothing while a run copies, which reads the statuses.
     void matchToPlayer();
+    // The player was forgotten: every row says it has no destination.
+    void markNoPlayer();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -3,6 +3,7 @@
 #include "core/SharedState.h"
 #include "core/SongListModel.h"
 #include "core/SongRow.h"
+#include "device/ChosenPlayer.h"
 #include "library/order/OrderCapacity.h"
 
 #include <QSet>
@@ -15,7 +16,6 @@ OrderList::OrderList(SongListModel &orders, OrderCapacity &capacity) : m_orders(
 
 double OrderList::add(const SongListModel &local, const QVector<int> &rows, int *added)
 {
-    SharedState &state = SharedState::instance();
     QSet<QString> listed;
     for (int row = 0; row < m_orders.count(); ++row)
         listed.insert(m_orders.cell(row, ODirAndFile));
@@ -33,7 +33,7 @@ double OrderList::add(const SongListModel &local, const QVector<int> &rows, int 
             artist = QStringLiteral("未知艺术家");
         const qint64 bytes = local.number(row, LSizeOri);
         const double size = double(bytes);
-        const OrderState status = m_capacity.JudgeOrderRow(name, size, size, state.TargetDir, pass);
+        const OrderState status = m_capacity.JudgeOrderRow(name, size, size, pass);
         if (status == OrderState::Ready)
             readyBytes += size;
         SongRow cells(OrderCount);
@@ -61,7 +61,8 @@ int OrderList::addSelected(const SongListModel &local, QVector<int> rows)
     int added = 0;
     const double ready = add(local, rows, &added);
     if (added > 0) {
-        SharedState::instance().PlayerUsedBytes += ready;
+        ChosenPlayer &player = ChosenPlayer::instance();
+        player.setUsedBytes(player.usedBytes() + ready);
         m_capacity.ShowMatchRatio();
         m_capacity.ShowOrderSummary(OrderCapacity::DotEnding);
     }
@@ -75,7 +76,8 @@ int OrderList::addAll(const SongListModel &local)
     QVector<int> rows(local.count());
     std::iota(rows.begin(), rows.end(), 0);
     int added = 0;
-    SharedState::instance().PlayerUsedBytes += add(local, rows, &added);
+    ChosenPlayer &player = ChosenPlayer::instance();
+    player.setUsedBytes(player.usedBytes() + add(local, rows, &added));
     m_capacity.ShowMatchRatio();
     m_capacity.ShowOrderSummary(OrderCapacity::FullStopEnding);
     return added;
@@ -95,9 +97,9 @@ void OrderList::Clearall()
         return;
     int ready = 0;
     const double bytes = m_capacity.readyBytes(&ready);
-    SharedState &state = SharedState::instance();
     if (ready > 0) {
-        state.PlayerUsedBytes -= bytes;
+        ChosenPlayer &player = ChosenPlayer::instance();
+        player.setUsedBytes(player.usedBytes() - bytes);
         m_capacity.ShowMatchRatio();
     }
     ClearOrderList();

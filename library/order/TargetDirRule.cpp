@@ -1,6 +1,6 @@
 #include "library/order/TargetDirRule.h"
 #include "core/SettingsKeys.h"
-#include "core/SharedState.h"
+#include "device/ChosenPlayer.h"
 #include "device/PlayerCheck.h"
 #include "library/FolderNames.h"
 
@@ -61,5 +61,5 @@ void TargetDirRule::resolve(const QString &playerDrive, QString &dest, FolderNam
 
 void ResolveTargetDir(QString &dest, FolderNames *names)
 {
-    TargetDirRule::read().resolve(SharedState::instance().PlayerDrive, dest, names);
+    TargetDirRule::read().resolve(ChosenPlayer::instance().drive(), dest, names);
 }

@@ -5,6 +5,7 @@
 #include "core/SettingsKeys.h"
 #include "core/SharedState.h"
 #include "core/SongListModel.h"
+#include "device/ChosenPlayer.h"
 #include "library/CopyWithProgress.h"
 #include "library/order/FlushBatch.h"
 #include "library/FolderNames.h"
@@ -12,6 +13,7 @@
 #include "library/order/OrderCapacity.h"
 #include "library/order/OrderList.h"
 #include "library/order/TargetDirRule.h"
+#include "platform/WriteBehind.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -60,7 +62,8 @@ void TransferRun::gotheorder()
     const int n = m_orders.count();
     QStringList failures;
 
-    const PlayerRoot disk = state.PlayerIdentity;
+    ChosenPlayer &player = ChosenPlayer::instance();
+    const PlayerRoot disk = player.identity();
     bool gone = false;
     // A song's row and disk figures change only once its flush and rename are done.
     auto finished = [&, this](int row, const QString &name, const FileCopy::Result &flushed) {
@@ -73,10 +76,12 @@ void TransferRun::gotheorder()
         if (row < m_orders.count())
             mark(m_orders, row, result.ok ? Mark::Done : Mark::Failed);
         if (!gone && m_hooks.showDiskInfo)
-            m_hooks.showDiskInfo(state.PlayerDrive);
+            m_hooks.showDiskInfo(player.drive());
     };
 
     FlushBatch flush(finished);
+    // The songs' data follows them to the disk; the bar shows what has reached it.
+    const auto behind = std::make_shared<WriteBehind>();
 
     for (int i = 0; i < n && i < m_orders.count(); ++i) {
         if (state.CancelSync || gone)
@@ -100,17 +105,19 @@ void TransferRun::gotheorder()
                 finished(i, name, FileCopy::Result{false, ENODEV, PlayerRoot::GoneText});
             break;
         }
-        ResolveTargetDir(state.TargetDir);
+        QString target;
+        ResolveTargetDir(target);
         const QString source = m_orders.cell(i, ODir);
-        auto song = std::make_shared<FileCopy>(source, state.TargetDir + name);
+        auto song = std::make_shared<FileCopy>(source, target + name);
         song->requireDisk(disk);
+        song->followBy(behind);
         const FileCopy::Result written = WriteShown(*song);
         if (!written.ok) {
             flush.finishAll(); // the rows are marked in their order
             finished(i, name, written);
             continue;
         }
-        flush.add(i, name, song, copyLyrics(lyricFolder, source, name, disk), QFileInfo(source).size());
+        flush.add(i, name, song, copyLyrics(lyricFolder, source, name, target, disk));
     }
     flush.finishAll();
 
@@ -124,10 +131,10 @@ void TransferRun::gotheorder()
     // A player that is gone would be listed from the bare folder left on the computer's disk;
     // a program that is closing does not walk the player again.
     if (m_hooks.reloadPlayerSongs && !gone && !guard.stopRequested())
-        m_hooks.reloadPlayerSongs(state.PlayerDrive);
+        m_hooks.reloadPlayerSongs(player.drive());
     // A disk without a size shows full, and the projected use stays as it was.
-    if (state.PlayerTotalBytes != 0)
-        state.PlayerUsedBytes = state.PlayerTotalBytes - state.PlayerFreeBytes;
+    if (player.totalBytes() != 0)
+        player.setUsedBytes(player.totalBytes() - player.freeBytes());
     m_capacity.ShowMatchRatio();
     Form6::unload();
     m_list.setLocked(false);
@@ -142,14 +149,13 @@ void TransferRun::mark(SongListModel &orders, int row, Mark mark)
 }
 
 QList<std::shared_ptr<FileCopy>> TransferRun::copyLyrics(QString &lyricFolder, const QString &source,
-                                                         const QString &name, const PlayerRoot &disk)
+                                                         const QString &name, QString target, const PlayerRoot &disk)
 {
     QList<std::shared_ptr<FileCopy>> copies;
     if (!Settings::read(Keys::LyricsTravel))
         return copies;
     const bool songFolder = Settings::read(Keys::LyricsBesideSong);
     const bool lyricFolderSet = Settings::read(Keys::LyricsFromFolder);
-    QString &target = SharedState::instance().TargetDir;
     // An empty lyric folder names no folder, not the root of the computer.
     if (lyricFolderSet && !lyricFolder.isEmpty())
         if (auto copy = writeLyric(lyricFolder, target, name, disk))

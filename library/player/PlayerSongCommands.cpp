@@ -5,7 +5,7 @@
 #include "core/OperationGuard.h"
 #include "core/SharedState.h"
 #include "core/SongListModel.h"
-#include "device/DeviceCommands.h"
+#include "device/ChosenPlayer.h"
 #include "device/PlayerInfo.h"
 #include "library/player/PlayerCopyBack.h"
 #include "library/player/PlayerListIcons.h"
@@ -41,8 +41,6 @@ PlayerSongCommands::PlayerSongCommands(MainWindow *window)
         connect(a, &QAction::triggered, this, [this] {
             run([this] { m_copyBack->back(); }, [] { SharedState::instance().CancelSync = true; });
         });
-    DeviceCommands::setPlayerSongsLoader(
-        *window, [this](const QString &root) { run([this, root] { m_list->LoadPlayerSongs(root); }); });
 }
 
 PlayerSongCommands::~PlayerSongCommands() = default;
@@ -58,6 +56,16 @@ void PlayerSongCommands::run(const std::function<void()> &command, std::function
         return;
     OperationGuard::Hold hold(std::move(stop));
     command();
+}
+
+void PlayerSongCommands::LoadPlayerSongs(const QString &root)
+{
+    run([this, root] { m_list->LoadPlayerSongs(root); });
+}
+
+void PlayerSongCommands::clearPlayerSongs()
+{
+    m_window->playerModel()->clear();
 }
 
 void PlayerSongCommands::ReloadPlayerSongs(const QString &root)
@@ -80,10 +88,11 @@ void PlayerSongCommands::lockControls(bool locked)
 
 void PlayerSongCommands::showDiskInfo()
 {
-    ShowDiskInfo(SharedState::instance().PlayerDrive);
+    ShowDiskInfo(ChosenPlayer::instance().drive());
 }
 
 void PlayerSongCommands::matchOrderToCapacity()
 {
-    emit orderMatchWanted();
+    // The deletes changed the player's free space; the order list answers the news.
+    ChosenPlayer::instance().announceFigures();
 }

@@ -13,7 +13,7 @@ class PlayerSongDelete;
 class PlayerSongList;
 
 // Puts the player list's commands on the main window: the items of its context menu, the
-// loader the device services call once a player is chosen, the splash, the summary label.
+// loading of a chosen player's songs, the splash, the summary label.
 class PlayerSongCommands : public QObject, public WindowHost<PlayerListHost>
 {
     Q_OBJECT
@@ -24,6 +24,10 @@ public:
     // The commands of the window; nullptr before they are attached.
     static PlayerSongCommands *of(const MainWindow &window);
 
+    // The answers to the chosen player's changes: its songs are listed with the splash
+    // (refused while an operation runs), or the list lets go of them.
+    void LoadPlayerSongs(const QString &root);
+    void clearPlayerSongs();
     // The loader of the end of a transfer run: no splash.
     void ReloadPlayerSongs(const QString &root);
 
@@ -31,10 +35,6 @@ public:
     void lockControls(bool locked) override;
     void showDiskInfo() override;
     void matchOrderToCapacity() override;
-
-signals:
-    // The player's songs changed: the order list is to be judged again.
-    void orderMatchWanted();
 
 private:
     // Runs a command under the operation guard, refused while another operation runs (events

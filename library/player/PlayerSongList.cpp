@@ -3,8 +3,8 @@
 #include "core/Helpers.h"
 #include "core/ListColumns.h"
 #include "core/Settings.h"
-#include "core/SharedState.h"
 #include "core/SongListModel.h"
+#include "device/ChosenPlayer.h"
 #include "device/PlayerCheck.h"
 #include "library/FailureReport.h"
 #include "library/FolderScanner.h"
@@ -125,7 +125,7 @@ void PlayerSongList::reportUnreachable()
 void PlayerSongList::fresh()
 {
     m_model.clear();
-    LoadPlayerSongs(SharedState::instance().PlayerDrive);
+    LoadPlayerSongs(ChosenPlayer::instance().drive());
 }
 
 void PlayerSongList::showSummary()

@@ -12,6 +12,7 @@
 #include "platform/FakeSystem.h"
 #include "playback/AudioEngine.h"
 #include "songinfo/TagLibrary.h"
+#include "device/ChosenPlayer.h"
 
 #include <QAction>
 #include <QDir>
@@ -86,7 +87,7 @@ TEST_F(EndToEnd, StickFolderOrderTransferAndDeletion)
     // 1. Start-up finds the one stick and makes it the player.
     ASSERT_EQ(ProgramMain::start(window), 0);
     ASSERT_TRUE(window);
-    EXPECT_EQ(SharedState::instance().PlayerDrive, stick);
+    EXPECT_EQ(ChosenPlayer::instance().drive(), stick);
     EXPECT_NE(window->ProBarU()->Text(), QStringLiteral("未设置可插拔磁盘"));
     EXPECT_TRUE(window->ProBarU()->Text().startsWith(QStringLiteral("占用比例:")));
     EXPECT_EQ(window->playerModel()->count(), 0);

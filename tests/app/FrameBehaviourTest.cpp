@@ -3,6 +3,7 @@
 #include "core/LockControls.h"
 #include "core/SongListModel.h"
 #include "controls/ProgressBar.h"
+#include "device/ChosenPlayer.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -131,6 +132,7 @@ protected:
     void SetUp() override
     {
         SharedState::reset(); // no player chosen
+        ChosenPlayer::reset();
         form.show();
         SongListModel *m = form.localModel();
         const char *rows[][3] = {{"b.mp3", "Beta", "Zed"}, {"a.mp3", "Alpha", "Yan"}, {"c.mp3", "Gamma", "Xu"}};
@@ -187,7 +189,7 @@ TEST_F(LocalList, TransferItemsFollowThePlayerStateOnAnyButton)
     EXPECT_FALSE(form.action(QStringLiteral("addtomp3"))->isEnabled());
     EXPECT_FALSE(pop1->isVisible());
 
-    SharedState::instance().PlayerChosen = true;
+    ChosenPlayer::instance().setChosen(true);
     releaseOver(form.ListView1(), Qt::RightButton);
     EXPECT_TRUE(form.action(QStringLiteral("Addall"))->isEnabled());
     EXPECT_TRUE(form.action(QStringLiteral("addtomp3"))->isEnabled());
@@ -198,7 +200,7 @@ TEST_F(LocalList, TransferItemsFollowThePlayerStateOnAnyButton)
 TEST_F(LocalList, EmptyListsShowNoMenuAndKeepTheItemsAsTheyWere)
 {
     form.localModel()->clear();
-    SharedState::instance().PlayerChosen = true;
+    ChosenPlayer::instance().setChosen(true);
     form.action(QStringLiteral("Addall"))->setEnabled(false);
     releaseOver(form.ListView1(), Qt::RightButton);
     EXPECT_FALSE(form.action(QStringLiteral("Addall"))->isEnabled());

@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "core/SharedState.h"
 #include "common/TestPaths.h"
+#include "device/ChosenPlayer.h"
 
 #include <QFile>
 #include <QStringList>
@@ -27,6 +28,7 @@ public:
         QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
         Settings::setFilePath(m_path);
         SharedState::reset();
+        ChosenPlayer::reset();
     }
     ~SettingsFixture() { Settings::setFilePath(QString()); }
 

@@ -2,11 +2,13 @@
 // operation's event runs are refused, its cancel still works, and quitting stops it safely.
 #include "FrameTestSupport.h"
 #include "common/ScriptedDialogs.h"
+#include "common/TimeBounds.h"
 #include "app/Form1.h"
 #include "core/ListColumns.h"
 #include "core/OperationGuard.h"
 #include "app/ProgramMain.h"
 #include "core/SongListModel.h"
+#include "device/ChosenPlayer.h"
 #include "device/DeviceCommands.h"
 #include "device/Form5.h"
 #include "device/PlayerDiskService.h"
@@ -225,7 +227,7 @@ TEST_F(GuardedWindow, CommandsFiredDuringATransferAreRefusedAndItsCancelStillSto
     EXPECT_EQ(openedDialogs, QStringList());
     EXPECT_EQ(dialogs.folderStarts, QStringList());
     EXPECT_TRUE(dialogs.messages.isEmpty());
-    EXPECT_EQ(SharedState::instance().PlayerDrive, stick);
+    EXPECT_EQ(ChosenPlayer::instance().drive(), stick);
     // Nothing deleted or copied back; the cancel stopped the run after the song it was copying.
     EXPECT_EQ(filesUnder(elsewhere.path()), QStringList());
     EXPECT_EQ(filesUnder(stick), (QStringList{QStringLiteral("Music/s1.mp3"), QStringLiteral("old1.mp3"),
@@ -289,7 +291,7 @@ TEST_F(GuardedWindow, ChoosingAnotherDiskWhileThePlayerListLoadsIsRefused)
     EXPECT_EQ(openedDialogs, QStringList());
     EXPECT_EQ(DeviceCommands::playerDiskService(*window)->chooser(), nullptr);
     // The list shows A's songs under A's name, and nothing was deleted anywhere.
-    EXPECT_EQ(SharedState::instance().PlayerDrive, a);
+    EXPECT_EQ(ChosenPlayer::instance().drive(), a);
     EXPECT_EQ(window->label(QStringLiteral("Labelpanfu"))->text(),
               QStringLiteral("当前播放器磁盘[") + a.chopped(1) + QStringLiteral("]"));
     SongListModel &player = *window->playerModel();
@@ -318,7 +320,7 @@ TEST_F(GuardedWindow, ClosingWhileStartUpLoadsThePlayerListShutsDownAfterTheLoad
 
     QElapsedTimer clock;
     clock.start();
-    while (window->isLoaded() && clock.elapsed() < 3000)
+    while (window->isLoaded() && clock.elapsed() < scaledMs(3000))
         QTest::qWait(10);
     // Closed through the shut-down, which the end of start-up did not undo.
     EXPECT_FALSE(window->isLoaded());
@@ -361,7 +363,7 @@ TEST_P(EveryOperation, RefusesTheConflictingCommandsFiredFromItsEventRuns)
     ASSERT_EQ(bodiesRun, 1);
     EXPECT_EQ(notRefused, QStringList());
     EXPECT_EQ(openedDialogs, QStringList());
-    EXPECT_EQ(SharedState::instance().PlayerDrive, stick);
+    EXPECT_EQ(ChosenPlayer::instance().drive(), stick);
     EXPECT_EQ(window->localModel()->count(), op.localRows);
     EXPECT_EQ(window->orderModel()->count(), op.orderRows);
     EXPECT_EQ(window->playerModel()->count(), op.playerRows);
@@ -452,7 +454,7 @@ TEST_P(QuitDuringTransfer, StopsAfterTheSongBeingCopiedAndShutsDown)
 
     QElapsedTimer clock;
     clock.start();
-    while (unloads == 0 && clock.elapsed() < 5000)
+    while (unloads == 0 && clock.elapsed() < scaledMs(5000))
         QTest::qWait(10);
     EXPECT_EQ(unloads, 1);
     EXPECT_FALSE(window->isVisible());
@@ -503,7 +505,7 @@ TEST(OperationGuardRules, AStopReachesEveryHoldAndIdleWorkWaitsForTheLastOne)
     EXPECT_TRUE(guard.mayStart());
     QElapsedTimer clock;
     clock.start();
-    while (!log.contains(QStringLiteral("idle")) && clock.elapsed() < 2000)
+    while (!log.contains(QStringLiteral("idle")) && clock.elapsed() < scaledMs(2000))
         QTest::qWait(10);
     EXPECT_EQ(log.count(QStringLiteral("idle")), 1);
 

@@ -1,5 +1,6 @@
 // The real program ends through its normal shut-down on the signals of kill, Ctrl+C and logging out.
 #include "common/TestPaths.h"
+#include "common/TimeBounds.h"
 #include "platform/FakeSystem.h"
 
 #include <QElapsedTimer>
@@ -44,30 +45,30 @@ public:
     {
         if (process.state() != QProcess::NotRunning) {
             process.kill();
-            process.waitForFinished(2000);
+            process.waitForFinished(scaledMs(2000));
         }
     }
     // Started and holding its own handler for the signal; then a moment to reach its loop.
     bool ready(int signalNumber)
     {
-        if (!process.waitForStarted(5000))
+        if (!process.waitForStarted(scaledMs(5000)))
             return false;
         QElapsedTimer clock;
         clock.start();
-        while (!catches(process.processId(), signalNumber) && clock.elapsed() < 10000
+        while (!catches(process.processId(), signalNumber) && clock.elapsed() < scaledMs(10000)
                && process.state() == QProcess::Running)
             QThread::msleep(10);
         QThread::msleep(300);
         return process.state() == QProcess::Running && catches(process.processId(), signalNumber);
     }
-    // Sends the signal and expects the program to end normally with status 0 within 3 s.
+    // Sends the signal and expects the program to end normally with status 0 within 3 s (scaled).
     void expectNormalEndAfter(int signalNumber)
     {
         QElapsedTimer clock;
         clock.start();
         ASSERT_EQ(::kill(pid_t(process.processId()), signalNumber), 0);
-        ASSERT_TRUE(process.waitForFinished(5000)) << "still running after the signal";
-        EXPECT_LT(clock.elapsed(), 3000);
+        ASSERT_TRUE(process.waitForFinished(scaledMs(5000))) << "still running after the signal";
+        EXPECT_LT(clock.elapsed(), scaledMs(3000));
         // A normal end: the main window closed and the event loop returned, not death by signal.
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 0);

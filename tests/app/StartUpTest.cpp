@@ -1,5 +1,5 @@
 #include "FrameTestSupport.h"
-#include "common/Sanitizers.h"
+#include "common/TimeBounds.h"
 #include "common/ScriptedDialogs.h"
 #include "app/Form1.h"
 #include "app/ProgramMain.h"
@@ -57,7 +57,6 @@ TEST_F(StartUpTest, LoadStartsLibrariesShowsTheWindowAndUnlocks)
         form.action(QStringLiteral("MNU_OPEN"))->setEnabled(false);
     };
     SharedState::instance().PendingBytes = 99;
-    SharedState::instance().PreviewIndex = 4;
     ASSERT_TRUE(StartUp::FormLoad(form));
     EXPECT_TRUE(TagLibrary::instance().isStarted());
     EXPECT_TRUE(AudioEngine::instance().isStarted());
@@ -70,7 +69,6 @@ TEST_F(StartUpTest, LoadStartsLibrariesShowsTheWindowAndUnlocks)
     EXPECT_FALSE(form.findChild<QWidget *>(QStringLiteral("imgMusicON(0)"))->isVisible());
     EXPECT_TRUE(form.findChild<QWidget *>(QStringLiteral("imgMusicON(1)"))->isVisible());
     EXPECT_EQ(SharedState::instance().PendingBytes, 0);
-    EXPECT_EQ(SharedState::instance().PreviewIndex, 0);
     ASSERT_NE(form.subclasser(), nullptr);
     EXPECT_TRUE(form.subclasser()->isActive());
     EXPECT_TRUE(dialogs.messages.isEmpty());
@@ -127,7 +125,7 @@ TEST_F(StartUpTest, ASettingsFileOfZerosStartsAtOnceAndIsKept)
     }
     const qint64 ms = timer.elapsed();
     std::printf("start-up and close with a 100 MB settings file of zeros: %lld ms\n", static_cast<long long>(ms));
-    EXPECT_LT(ms, UnderSanitizers ? 20000 : 5000);
+    EXPECT_LT(ms, scaledMs(5000));
     EXPECT_EQ(QFileInfo(settings.path()).size(), size);
     QFile f(settings.path());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -1,9 +1,11 @@
 #include "FrameTestSupport.h"
 #include "common/ScriptedDialogs.h"
+#include "common/TimeBounds.h"
 #include "app/FormSet.h"
 #include "core/Twips.h"
 #include "app/frmOpenDrive.h"
 #include "app/frmOpenDriveRules.h"
+#include "device/ChosenPlayer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,7 +26,7 @@ QStringList shownFolders(frmOpenDrive &chooser)
     QFileSystemModel *model = chooser.model();
     const QModelIndex root = chooser.DIR()->rootIndex();
     // An empty folder never fills; the assertions on the names decide.
-    (void)QTest::qWaitFor([&] { return model->rowCount(root) > 0 && !model->canFetchMore(root); }, 5000);
+    (void)QTest::qWaitFor([&] { return model->rowCount(root) > 0 && !model->canFetchMore(root); }, scaledMs(5000));
     QStringList names;
     for (int r = 0; r < model->rowCount(root); ++r)
         names << model->fileName(model->index(r, 0, root));
@@ -71,7 +73,7 @@ public:
         song.open(QIODevice::WriteOnly);
         song.write("x");
         root = dir.path() + QLatin1Char('/');
-        SharedState::instance().PlayerDrive = root;
+        ChosenPlayer::instance().take(root);
     }
     QTemporaryDir dir;
     QString root;
@@ -124,7 +126,7 @@ TEST(frmOpenDriveWindow, TheTreeOffersTheFoldersOfThePlayerDrive)
 TEST(frmOpenDriveWindow, WithoutAPlayerTheTreeStartsAtTheFileSystemTop)
 {
     SettingsFixture settings;
-    frmOpenDrive chooser(nullptr, nullptr, SharedState::instance().PlayerDrive);
+    frmOpenDrive chooser(nullptr, nullptr, ChosenPlayer::instance().drive());
     EXPECT_EQ(chooser.rootFolder(), QString());
     EXPECT_FALSE(chooser.DIR()->rootIndex().isValid());
     EXPECT_EQ(shownFolders(chooser), QStringList{QStringLiteral("/")});

@@ -1,4 +1,5 @@
 #include "common/DialogGuard.h"
+#include "common/TimeBounds.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -11,8 +12,8 @@
 
 namespace {
 
-// How long a window a test expects may stay open before the test counts as hung.
-constexpr int ExpectedWindowBoundMs = 60000;
+// How long a window a test expects may stay open before the test counts as hung (scaled).
+constexpr int ExpectedWindowBoundMs = 20000;
 int expectedWindows = 0;
 const char *const ShowingKey = "qmTestShowing";
 
@@ -117,10 +118,11 @@ protected:
         const int showing = window->property(ShowingKey).toInt() + 1;
         window->setProperty(ShowingKey, showing);
         const QPointer<QWidget> shown(window);
-        QTimer::singleShot(ExpectedWindowBoundMs, window, [shown, showing] {
+        const int boundMs = scaledMs(ExpectedWindowBoundMs);
+        QTimer::singleShot(boundMs, window, [shown, showing, boundMs] {
             if (!shown || !shown->isVisible() || shown->property(ShowingKey).toInt() != showing)
                 return;
-            ADD_FAILURE() << "a modal window stayed open " << ExpectedWindowBoundMs << " ms: "
+            ADD_FAILURE() << "a modal window stayed open " << boundMs << " ms: "
                           << describe(shown).toStdString();
             closeLater(shown);
         });

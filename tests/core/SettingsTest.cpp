@@ -4,7 +4,7 @@
 
 #include "common/FillDisk.h"
 #include "common/PrivateDisk.h"
-#include "common/Sanitizers.h"
+#include "common/TimeBounds.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -241,7 +241,7 @@ TEST_F(SettingsFile, AFileFarLargerThanAnyRealOneReadsAsEmptyAndIsKept)
         timer.start();
         for (int i = 0; i < 20; ++i)
             EXPECT_EQ(Settings::readText("InitDir", "DirOpen"), c.read ? QStringLiteral("/home/ann") : QString()) << c.size;
-        EXPECT_LT(timer.elapsed(), UnderSanitizers ? 20000 : 5000) << c.size;
+        EXPECT_LT(timer.elapsed(), scaledMs(5000)) << c.size;
         EXPECT_EQ(Settings::write("InitDir", "DirOpen", "/home/bob"), c.read) << c.size;
         if (c.read)
             continue;

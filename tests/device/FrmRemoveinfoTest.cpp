@@ -2,6 +2,7 @@
 #include "MainWindowTree.h"
 #include "PrivateBus.h"
 #include "common/ScriptedDialogs.h"
+#include "device/ChosenPlayer.h"
 #include "device/Form5.h"
 #include "device/FrmRemoveinfo.h"
 #include "device/PlayerDiskService.h"
@@ -84,7 +85,7 @@ TEST(FrmRemoveinfo, OnlyEjectingThePlayersDriveForgetsThePlayer)
     MainWindowTree tree;
     const QString player = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("player"));
     const QString other = sys.addStick(QStringLiteral("sdc"), 32, QStringLiteral("other"));
-    SharedState::instance().PlayerDrive = player;
+    ChosenPlayer::instance().take(player);
     ShowDiskInfo(player);
     const struct { QString root; bool ejected; bool forgotten; } cases[] = {
         {other, true, false}, {player, false, false}, {player, true, true},
@@ -109,7 +110,7 @@ TEST(FrmRemoveinfo, EjectingAnotherPartitionOfThePlayersDiskForgetsThePlayer)
     sys.addPartition(QStringLiteral("sdb"), QStringLiteral("sdb2"), 8, 18);
     const QString player = sys.folder(QStringLiteral("player")) + QLatin1Char('/');
     sys.mount(8, 18, player.chopped(1), QStringLiteral("vfat"), QStringLiteral("/dev/sdb2"));
-    SharedState::instance().PlayerDrive = player;
+    ChosenPlayer::instance().take(player);
     ShowDiskInfo(player);
     ASSERT_TRUE(PlayerInfo::isPlayerChosen());
 
@@ -139,7 +140,7 @@ TEST(FrmRemoveinfo, EjectsThePlayerThroughUdisksAndTheNextChangeOpensTheChooser)
     udisks.addBlock(QStringLiteral("sdb1"), QStringLiteral("Stick"), 8, 17, {player.chopped(1)});
     PlayerDiskService control(&w.tree.window);
     control.GetDriveNum();
-    ASSERT_EQ(SharedState::instance().PlayerDrive, player);
+    ASSERT_EQ(ChosenPlayer::instance().drive(), player);
 
     QFile song(player + QStringLiteral("song.mp3"));
     ASSERT_TRUE(song.open(QIODevice::WriteOnly));
@@ -168,7 +169,7 @@ TEST(FrmRemoveinfo, EjectingAnotherDiskKeepsAPlayerThatWasAlreadyUnplugged)
     ASSERT_TRUE(w.bus.isRunning());
     FakeSystem &sys = w.sys;
     const QString player = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("player"));
-    SharedState::instance().PlayerDrive = player;
+    ChosenPlayer::instance().take(player);
     ShowDiskInfo(player);
     ASSERT_TRUE(PlayerInfo::isPlayerChosen());
 
@@ -181,7 +182,7 @@ TEST(FrmRemoveinfo, EjectingAnotherDiskKeepsAPlayerThatWasAlreadyUnplugged)
     ejectInDialog(other);
     EXPECT_EQ(w.udisks.calls(), (QStringList{QStringLiteral("Unmount block_devices/sdc1"), QStringLiteral("PowerOff drives/Other")}));
     EXPECT_TRUE(PlayerInfo::isPlayerChosen());
-    EXPECT_EQ(SharedState::instance().PlayerDrive, player);
+    EXPECT_EQ(ChosenPlayer::instance().drive(), player);
     EXPECT_EQ(w.tree.window.findChild<QLabel *>(QStringLiteral("Labelpanfu"))->text(),
               QStringLiteral("当前播放器磁盘[") + player.chopped(1) + QLatin1Char(']'));
 }

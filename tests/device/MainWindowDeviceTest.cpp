@@ -1,9 +1,11 @@
 // The device services wired into the real main window.
 #include "common/ScriptedDialogs.h"
+#include "common/TimeBounds.h"
 #include "app/FrameTestSupport.h"
 #include "app/Form1.h"
 #include "app/StartUp.h"
 #include "controls/ProgressBar.h"
+#include "device/ChosenPlayer.h"
 #include "device/DeviceCommands.h"
 #include "device/Form5.h"
 #include "device/PlayerDiskService.h"
@@ -47,11 +49,11 @@ TEST_F(MainWindowDevice, StartUpFindsTheStickAndTheSearchChoosesAnother)
     Form1 form;
     DeviceCommands::attach(form);
     int reCalcs = 0;
-    DeviceCommands::setOrderMatcher(form, [&] { ++reCalcs; });
+    QObject::connect(&ChosenPlayer::instance(), &ChosenPlayer::figuresChanged, &form, [&] { ++reCalcs; });
     ASSERT_TRUE(StartUp::FormLoad(form));
 
     const QString drive = QStringLiteral("当前播放器磁盘[") + stick.chopped(1) + QStringLiteral("]");
-    EXPECT_EQ(SharedState::instance().PlayerDrive, stick);
+    EXPECT_EQ(ChosenPlayer::instance().drive(), stick);
     EXPECT_EQ(labelText(form, "Labelpanfu"), drive);
     EXPECT_EQ(form.action(QStringLiteral("info"))->text(), drive + QStringLiteral("         "));
     EXPECT_EQ(labelText(form, "Labelcipan"), QStringLiteral("磁盘信息:PLAYER/FAT32"));
@@ -63,7 +65,7 @@ TEST_F(MainWindowDevice, StartUpFindsTheStickAndTheSearchChoosesAnother)
     const QString second = sys.addStick(QStringLiteral("sdc"), 32, QStringLiteral("SECOND"));
     QTest::qWait(300);
     EXPECT_EQ(DeviceCommands::playerDiskService(form)->chooser(), nullptr);
-    EXPECT_EQ(SharedState::instance().PlayerDrive, stick);
+    EXPECT_EQ(ChosenPlayer::instance().drive(), stick);
 
     // The search forgets the player and offers both; choosing the second makes it the player.
     bool chose = false;
@@ -79,7 +81,7 @@ TEST_F(MainWindowDevice, StartUpFindsTheStickAndTheSearchChoosesAnother)
     });
     form.action(QStringLiteral("Search"))->trigger();
     EXPECT_TRUE(chose);
-    EXPECT_EQ(SharedState::instance().PlayerDrive, second);
+    EXPECT_EQ(ChosenPlayer::instance().drive(), second);
     EXPECT_EQ(labelText(form, "Labelpanfu"), QStringLiteral("当前播放器磁盘[") + second.chopped(1) + QStringLiteral("]"));
     form.close();
 }
@@ -103,7 +105,7 @@ TEST_F(MainWindowDevice, DeviceChangeReachesTheStartUpChooser)
             }
         });
         poll->start(20);
-        QTimer::singleShot(3000, chooser, &QDialog::reject);
+        QTimer::singleShot(scaledMs(3000), chooser, &QDialog::reject);
     });
     ASSERT_TRUE(StartUp::FormLoad(form));
     EXPECT_TRUE(refilled);

@@ -5,6 +5,7 @@
 #include "core/SharedState.h"
 #include "core/SongListModel.h"
 #include "controls/ProgressBar.h"
+#include "device/ChosenPlayer.h"
 #include "device/PlayerControls.h"
 
 #include <QAction>
@@ -24,6 +25,7 @@ struct MainWindowTree
     MainWindowTree()
     {
         SharedState::reset();
+        ChosenPlayer::reset();
         for (const char *name : {"Labelallspace", "Labelfree", "Labelused", "Labelcipan", "Labelpanfu", "lblInfo",
                                  "lblInfo2", "lblMBinMp3", "Lbl_SignReady"})
             (new QLabel(&window))->setObjectName(QString::fromLatin1(name));

@@ -1,6 +1,8 @@
 #include "MainWindowTree.h"
 #include "common/DialogGuard.h"
+#include "common/TimeBounds.h"
 #include "core/OperationGuard.h"
+#include "device/ChosenPlayer.h"
 #include "device/Form5.h"
 #include "device/PlayerDiskService.h"
 #include "device/PlayerDiskFinder.h"
@@ -30,7 +32,7 @@ void whileChooserOpen(PlayerDiskService &control, std::function<void(Form5 *)> s
             timer->stop();
             timer->deleteLater();
             step(chooser);
-        } else if (started->elapsed() > 5000) {
+        } else if (started->elapsed() > scaledMs(5000)) {
             timer->stop();
             timer->deleteLater();
             ADD_FAILURE() << "the chooser did not open";
@@ -42,13 +44,17 @@ void whileChooserOpen(PlayerDiskService &control, std::function<void(Form5 *)> s
 QPushButton *selectButton(Form5 *chooser) { return chooser->findChild<QPushButton *>(QStringLiteral("isButton2")); }
 QListWidget *driveList(Form5 *chooser) { return chooser->findChild<QListWidget *>(QStringLiteral("ListView1")); }
 
+// What the chosen player says to the lists, in order.
 struct Calls
 {
     QStringList log;
-    void hook(PlayerDiskService &c)
+    QObject context; // the connections end with the test
+    Calls()
     {
-        c.LoadPlayerSongs = [this](const QString &root) { log << QStringLiteral("LoadPlayerSongs ") + root; };
-        c.MatchOrderToCapacity = [this] { log << QStringLiteral("MatchOrderToCapacity"); };
+        ChosenPlayer &p = ChosenPlayer::instance();
+        QObject::connect(&p, &ChosenPlayer::chosen, &context, [this](const QString &root) { log << QStringLiteral("chosen ") + root; });
+        QObject::connect(&p, &ChosenPlayer::figuresChanged, &context, [this] { log << QStringLiteral("figures"); });
+        QObject::connect(&p, &ChosenPlayer::forgotten, &context, [this] { log << QStringLiteral("forgotten"); });
     }
 };
 
@@ -98,7 +104,7 @@ TEST(PlayerDiskService, StartUpWithoutDiskThenAStickIsPlugged)
         checkedEmpty = true;
         // Plugging the stick changes the mount table; the watcher refills the open chooser.
         stick = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("U盘 1"));
-        QTimer::singleShot(3000, chooser, &QDialog::reject);
+        QTimer::singleShot(scaledMs(3000), chooser, &QDialog::reject);
         auto *poll = new QTimer(chooser);
         QObject::connect(poll, &QTimer::timeout, [&, chooser] {
             if (chooser->roots().isEmpty())
@@ -130,19 +136,19 @@ TEST(PlayerDiskService, StartUpWithOneStickChoosesItAtOnce)
     sys.mount(8, 17, root.chopped(1), QStringLiteral("vfat"), QStringLiteral("/dev/sdb1"));
     PlayerDiskService control(&tree.window);
     Calls calls;
-    calls.hook(control);
     control.GetDriveNum();
 
-    const SharedState &state = SharedState::instance();
+    const ChosenPlayer &player = ChosenPlayer::instance();
     EXPECT_EQ(control.chooser(), nullptr);
-    EXPECT_EQ(state.PlayerDrive, root);
+    EXPECT_EQ(player.drive(), root);
     EXPECT_TRUE(PlayerInfo::isPlayerChosen());
-    EXPECT_GT(state.PlayerTotalBytes, 0);
-    EXPECT_EQ(state.PlayerUsedBytes, state.PlayerTotalBytes - state.PlayerFreeBytes);
+    EXPECT_GT(player.totalBytes(), 0);
+    EXPECT_EQ(player.usedBytes(), player.totalBytes() - player.freeBytes());
     EXPECT_EQ(tree.text("lblInfo"), QStringLiteral("芯片信息:SanDisk"));
     EXPECT_EQ(tree.text("lblInfo2"), QStringLiteral("产品型号:Cruzer"));
-    EXPECT_EQ(tree.match->Value(), PlayerInfo::usedPercent(state.PlayerTotalBytes, state.PlayerFreeBytes));
-    EXPECT_EQ(calls.log, (QStringList{QStringLiteral("LoadPlayerSongs ") + root, QStringLiteral("MatchOrderToCapacity")}));
+    EXPECT_EQ(tree.match->Value(), PlayerInfo::usedPercent(player.totalBytes(), player.freeBytes()));
+    // The songs are listed, then the order list is judged against the figures.
+    EXPECT_EQ(calls.log, (QStringList{QStringLiteral("chosen ") + root, QStringLiteral("figures")}));
 }
 
 TEST(PlayerDiskService, StartUpWithAUsbHardDiskTakesItButListingsNeverOfferIt)
@@ -153,7 +159,7 @@ TEST(PlayerDiskService, StartUpWithAUsbHardDiskTakesItButListingsNeverOfferIt)
     const QString disk = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("移动硬盘"), FakeSystem::Bus::Usb, false);
     PlayerDiskService control(&tree.window);
     control.GetDriveNum();
-    EXPECT_EQ(SharedState::instance().PlayerDrive, disk);
+    EXPECT_EQ(ChosenPlayer::instance().drive(), disk);
 
     bool seen = false;
     whileChooserOpen(control, [&](Form5 *chooser) {
@@ -174,11 +180,8 @@ TEST(PlayerDiskService, TwoSticksOpenTheChooserInTableOrderAndSelectChooses)
     MainWindowTree tree;
     const QString f = sys.addStick(QStringLiteral("sdc"), 32, QStringLiteral("F"));
     const QString g = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("G"));
-    tree.player->appendRow(QStringLiteral("old.mp3"));
-    SharedState::instance().PreviewPath = QStringLiteral("/x.mp3");
     PlayerDiskService control(&tree.window);
     Calls calls;
-    calls.hook(control);
     whileChooserOpen(control, [&](Form5 *chooser) {
         EXPECT_EQ(chooser->windowTitle(), Form5::DesignCaption);
         EXPECT_EQ(chooser->infoText(), Form5::SeveralText);
@@ -190,13 +193,12 @@ TEST(PlayerDiskService, TwoSticksOpenTheChooserInTableOrderAndSelectChooses)
         selectButton(chooser)->click();
     });
     control.GetDriveNum();
-    const SharedState &state = SharedState::instance();
-    EXPECT_EQ(state.PlayerDrive, g);
+    EXPECT_EQ(ChosenPlayer::instance().drive(), g);
     EXPECT_TRUE(PlayerInfo::isPlayerChosen());
-    EXPECT_EQ(tree.player->count(), 0);
     EXPECT_EQ(tree.text("Labelpanfu"), QStringLiteral("当前播放器磁盘[") + g.chopped(1) + QStringLiteral("]"));
-    EXPECT_EQ(calls.log, (QStringList{QStringLiteral("MatchOrderToCapacity"), QStringLiteral("LoadPlayerSongs ") + g}));
-    EXPECT_EQ(state.PreviewPath, QStringLiteral("/x.mp3")); // only the search forgets the preview
+    // Any player before is let go of and the order list judged at once; the songs are listed
+    // once the chooser has closed.
+    EXPECT_EQ(calls.log, (QStringList{QStringLiteral("forgotten"), QStringLiteral("figures"), QStringLiteral("chosen ") + g}));
 }
 
 TEST(PlayerDiskService, MoreThanTenCandidatesChooseNothing)
@@ -221,7 +223,6 @@ TEST(PlayerDiskService, SearchForgetsThePlayerEvenWhenClosedWithoutChoice)
     PlayerDiskService control(&tree.window);
     control.GetDriveNum();
     ASSERT_TRUE(PlayerInfo::isPlayerChosen());
-    SharedState::instance().PreviewPath = QStringLiteral("/x.mp3");
     whileChooserOpen(control, [&](Form5 *chooser) {
         EXPECT_FALSE(PlayerInfo::isPlayerChosen());
         EXPECT_EQ(chooser->roots(), QStringList{stick});
@@ -233,7 +234,6 @@ TEST(PlayerDiskService, SearchForgetsThePlayerEvenWhenClosedWithoutChoice)
     control.Search();
     EXPECT_FALSE(PlayerInfo::isPlayerChosen());
     EXPECT_EQ(tree.text("Labelpanfu"), QStringLiteral("播放器未设置"));
-    EXPECT_EQ(SharedState::instance().PreviewPath, QString());
 }
 
 TEST(PlayerDiskService, DeviceChangeWithAPlayerChosenChangesNothing)
@@ -249,7 +249,7 @@ TEST(PlayerDiskService, DeviceChangeWithAPlayerChosenChangesNothing)
     control.iSubclass_WndProc();
     EXPECT_EQ(control.chooser(), nullptr);
     EXPECT_EQ(tree.capacity->Text(), bar);
-    EXPECT_EQ(SharedState::instance().PlayerDrive, stick);
+    EXPECT_EQ(ChosenPlayer::instance().drive(), stick);
 }
 
 TEST(PlayerDiskService, DeviceChangeWithoutPlayerOpensTheChooser)
@@ -276,7 +276,7 @@ TEST(PlayerDiskService, DeviceChangeWithoutPlayerOpensTheChooser)
         emit driveList(chooser)->itemDoubleClicked(driveList(chooser)->item(0));
     });
     control.iSubclass_WndProc();
-    EXPECT_EQ(SharedState::instance().PlayerDrive, stick);
+    EXPECT_EQ(ChosenPlayer::instance().drive(), stick);
     EXPECT_FALSE(control.chooser());
 }
 
@@ -309,7 +309,7 @@ TEST(PlayerDiskService, ADeviceChangeDuringAnOperationOpensTheChooserOnceItHasEn
     }
     QElapsedTimer clock;
     clock.start();
-    while (opened == 0 && clock.elapsed() < 3000)
+    while (opened == 0 && clock.elapsed() < scaledMs(3000))
         QTest::qWait(10);
     QTest::qWait(150);
     EXPECT_EQ(opened, 1); // the two changes open one chooser

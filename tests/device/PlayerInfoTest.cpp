@@ -1,6 +1,6 @@
 #include "MainWindowTree.h"
 #include "core/Helpers.h"
-#include "core/OrderState.h"
+#include "device/ChosenPlayer.h"
 #include "device/PlayerInfo.h"
 #include "platform/FakeSystem.h"
 
@@ -30,21 +30,21 @@ TEST(PlayerInfo, ShowDiskInfoOfAStick)
     const double total = double(st.f_blocks) * double(st.f_frsize);
 
     ShowDiskInfo(root);
-    const SharedState &state = SharedState::instance();
-    EXPECT_EQ(state.PlayerTotalBytes, total);
+    const ChosenPlayer &player = ChosenPlayer::instance();
+    EXPECT_EQ(player.totalBytes(), total);
     EXPECT_EQ(tree.text("Labelallspace"), QStringLiteral("磁盘总量:") + FormatSize(total));
-    EXPECT_EQ(tree.text("Labelfree"), QStringLiteral("播放器实际剩余空间:") + FormatSize(state.PlayerFreeBytes));
-    EXPECT_EQ(tree.text("Labelused"), QStringLiteral("已用空间:") + FormatSize(total - state.PlayerFreeBytes));
+    EXPECT_EQ(tree.text("Labelfree"), QStringLiteral("播放器实际剩余空间:") + FormatSize(player.freeBytes()));
+    EXPECT_EQ(tree.text("Labelused"), QStringLiteral("已用空间:") + FormatSize(total - player.freeBytes()));
     EXPECT_EQ(tree.text("Labelcipan"), QStringLiteral("磁盘信息:MY PLAYER/FAT32"));
     const QString drive = QStringLiteral("当前播放器磁盘[") + root.chopped(1) + QStringLiteral("]");
     EXPECT_EQ(tree.text("Labelpanfu"), drive);
     EXPECT_EQ(tree.info->text(), drive + QStringLiteral("         "));
-    const double share = (total - state.PlayerFreeBytes) / total * 100;
+    const double share = (total - player.freeBytes()) / total * 100;
     EXPECT_EQ(tree.capacity->Text(), QStringLiteral("占用比例:") + QString::number(share, 'f', 2) + QStringLiteral("%"));
     EXPECT_EQ(tree.capacity->Value(), PlayerInfo::roundHalfEven(share));
     EXPECT_TRUE(PlayerInfo::isPlayerChosen());
     // Nothing but the figures is touched.
-    EXPECT_EQ(state.PlayerDrive, QString());
+    EXPECT_EQ(player.drive(), QString());
     EXPECT_EQ(tree.text("lblInfo"), QString());
 }
 
@@ -62,7 +62,7 @@ TEST(PlayerInfo, DiskWithoutLabelAndCardReaderWithoutMedia)
     sys.addDisk(card);
     sys.mount(8, 32, QStringLiteral("/nonexistent/quavermoor/card"), QStringLiteral("vfat"), QStringLiteral("/dev/sdc"));
     ShowDiskInfo(QStringLiteral("/nonexistent/quavermoor/card/"));
-    EXPECT_EQ(SharedState::instance().PlayerTotalBytes, 0);
+    EXPECT_EQ(ChosenPlayer::instance().totalBytes(), 0);
     EXPECT_EQ(tree.text("Labelallspace"), QStringLiteral("磁盘总量:0 Bytes"));
     EXPECT_EQ(tree.text("Labelfree"), QStringLiteral("播放器实际剩余空间:0 Bytes"));
     EXPECT_EQ(tree.text("Labelused"), QStringLiteral("已用空间:0 Bytes"));
@@ -76,22 +76,23 @@ TEST(PlayerInfo, ResetForgetsThePlayerButKeepsItsFigures)
 {
     MainWindowTree tree;
     SharedState &state = SharedState::instance();
-    state.PlayerDrive = QStringLiteral("/media/ann/PLAYER/");
-    state.PlayerTotalBytes = 1000;
-    state.PlayerFreeBytes = 250;
-    state.PlayerUsedBytes = 900;
+    ChosenPlayer &player = ChosenPlayer::instance();
+    player.take(QStringLiteral("/media/ann/PLAYER/"));
+    player.setFigures(1000, 250);
+    player.setUsedBytes(900);
     state.PendingBytes = 300;
-    state.PlayerChosen = true;
+    player.setChosen(true);
+    // The lists let go of the player through the signal (their part is tested where they are
+    // wired); nothing else is said.
+    QStringList said;
+    QObject::connect(&player, &ChosenPlayer::forgotten, &tree.window, [&] { said << QStringLiteral("forgotten"); });
+    QObject::connect(&player, &ChosenPlayer::chosen, &tree.window, [&] { said << QStringLiteral("chosen"); });
+    QObject::connect(&player, &ChosenPlayer::figuresChanged, &tree.window, [&] { said << QStringLiteral("figures"); });
     tree.capacity->setText(QStringLiteral("占用比例:75.00%"));
     tree.capacity->setValue(75);
     tree.match->setValue(90);
     for (const char *name : {"Labelallspace", "Labelfree", "Labelused", "Labelcipan", "lblInfo", "lblInfo2", "lblMBinMp3"})
         PlayerControls::main().setText(name, QStringLiteral("x"));
-    for (int i = 0; i < 3; ++i) {
-        const int row = tree.order->appendRow(QStringLiteral("song%1.mp3").arg(i));
-        OrderStatus::set(*tree.order, row, OrderState::Ready);
-    }
-    tree.player->appendRow(QStringLiteral("a.mp3"));
 
     ResetPlayerInfo();
     EXPECT_FALSE(PlayerInfo::isPlayerChosen());
@@ -103,15 +104,11 @@ TEST(PlayerInfo, ResetForgetsThePlayerButKeepsItsFigures)
     EXPECT_EQ(tree.text("Lbl_SignReady"), QStringLiteral("音乐文件与容量匹配(0.00%)"));
     for (const char *name : {"Labelallspace", "Labelfree", "Labelused", "Labelcipan", "lblInfo", "lblInfo2", "lblMBinMp3"})
         EXPECT_EQ(tree.text(name), QString()) << name;
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(tree.order->cell(i, ListColumns::OOrderName), QStringLiteral("未设置传输目的"));
-        EXPECT_EQ(OrderStatus::of(*tree.order, i), OrderState::NoPlayer);
-    }
-    EXPECT_EQ(tree.player->count(), 0);
-    EXPECT_EQ(state.PlayerUsedBytes, 0);
+    EXPECT_EQ(said, QStringList{QStringLiteral("forgotten")});
+    EXPECT_EQ(player.usedBytes(), 0);
     EXPECT_EQ(state.PendingBytes, 300);
-    EXPECT_EQ(state.PlayerDrive, QStringLiteral("/media/ann/PLAYER/"));
-    EXPECT_EQ(state.PlayerTotalBytes, 1000);
+    EXPECT_EQ(player.drive(), QStringLiteral("/media/ann/PLAYER/"));
+    EXPECT_EQ(player.totalBytes(), 1000);
 }
 
 TEST(PlayerInfo, TheTwoStateTestsAtStartUpAndAfterAReset)
@@ -145,7 +142,6 @@ TEST(PlayerInfo, TheChoiceIsKeptApartFromTheBarsText)
 TEST(PlayerInfo, MatchBarWhenAPlayerIsFound)
 {
     MainWindowTree tree;
-    SharedState &state = SharedState::instance();
     const struct { double total, free; bool chooser; int value; const char *label; } cases[] = {
         {1000, 875, false, 12, "音乐文件与容量匹配(12.00%)"},
         {1000, 875, true, 12, "音乐文件与容量匹配(12.50%)"},
@@ -153,8 +149,7 @@ TEST(PlayerInfo, MatchBarWhenAPlayerIsFound)
         {0, 0, true, 100, "音乐文件与容量匹配(100.00)"},
     };
     for (const auto &c : cases) {
-        state.PlayerTotalBytes = c.total;
-        state.PlayerFreeBytes = c.free;
+        ChosenPlayer::instance().setFigures(c.total, c.free);
         PlayerInfo::showFoundMatch(tree.controls(), c.chooser);
         EXPECT_EQ(tree.match->Value(), c.value);
         EXPECT_EQ(tree.text("Lbl_SignReady").toStdString(), c.label);

@@ -3,6 +3,7 @@
 // the time of the test. Everything it sets up is taken down again, also when it fails.
 #include "PrivateBus.h"
 #include "common/ScriptedDialogs.h"
+#include "common/TimeBounds.h"
 #include "device/DriveEjector.h"
 #include "platform/DriveList.h"
 #include "platform/UDisksTypes.h"
@@ -49,7 +50,7 @@ ToolRun run(const QString &program, const QStringList &args, int timeoutMs = Wai
     process.start(program, args);
     if (!process.waitForStarted(5000))
         return {};
-    if (!process.waitForFinished(timeoutMs)) {
+    if (!process.waitForFinished(scaledMs(timeoutMs))) {
         process.kill();
         process.waitForFinished(2000);
         return {-1, QString::fromLocal8Bit(process.readAll())};
@@ -63,7 +64,7 @@ bool eventually(const std::function<bool()> &condition, int timeoutMs = WaitMs)
     QElapsedTimer clock;
     clock.start();
     while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
+        if (clock.elapsed() > scaledMs(timeoutMs))
             return false;
         QThread::msleep(100);
     }

@@ -1,4 +1,5 @@
 #include "library/order/BackgroundFlush.h"
+#include "common/TimeBounds.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,13 +16,15 @@ namespace {
 // several times within 100 ms, and the flush's result arrives once, after the flush.
 TEST(BackgroundFlush, WaitingForASlowFlushKeepsTheWindowAnswering)
 {
+    // Scaled together, so the gap a blocking wait would leave stays above the bound.
+    const int flushMs = scaledMs(400), gapBoundMs = scaledMs(250);
     BackgroundFlush flush;
     std::atomic<bool> flushed{false};
     int done = 0;
     bool doneAfterFlush = false;
     flush.start(
         [&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            std::this_thread::sleep_for(std::chrono::milliseconds(flushMs));
             flushed = true;
         },
         [&] {
@@ -46,11 +49,11 @@ TEST(BackgroundFlush, WaitingForASlowFlushKeepsTheWindowAnswering)
     EXPECT_EQ(done, 1);
     EXPECT_TRUE(doneAfterFlush);
     EXPECT_FALSE(flush.busy());
-    EXPECT_GE(clock.elapsed(), 350);
+    EXPECT_GE(clock.elapsed(), flushMs - 50);
     EXPECT_GE(ticks, 4);
-    // A wait that blocked would leave one gap of the whole 400 ms flush; the bound leaves room
-    // for a test machine busy with other tests (the benchmark measures the real gaps).
-    EXPECT_LT(widestGap, 250);
+    // A wait that blocked would leave one gap of the whole flush; the bound leaves room for a
+    // test machine busy with other tests (the benchmark measures the real gaps).
+    EXPECT_LT(widestGap, gapBoundMs);
     // Nothing is delivered twice when the queued report arrives late.
     QCoreApplication::processEvents();
     EXPECT_EQ(done, 1);
@@ -63,7 +66,7 @@ TEST(BackgroundFlush, TheResultArrivesWithTheNextEventsWithoutWaiting)
     flush.start([] {}, [&] { ++done; });
     QElapsedTimer clock;
     clock.start();
-    while (done == 0 && clock.elapsed() < 5000)
+    while (done == 0 && clock.elapsed() < scaledMs(5000))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(done, 1);
     EXPECT_FALSE(flush.busy());

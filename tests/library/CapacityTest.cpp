@@ -1,4 +1,5 @@
 #include "OrderTestSupport.h"
+#include "device/ChosenPlayer.h"
 
 using namespace ListColumns;
 
@@ -14,13 +15,13 @@ protected:
     {
         for (const auto &[name, size] : songs)
             addLocal(name, size);
-        state().PlayerFreeBytes = 1e12; // every song fits while they are added
+        ChosenPlayer::instance().setFigures(ChosenPlayer::instance().totalBytes(), 1e12); // every song fits while they are added
         list->addAll(local);
         ASSERT_EQ(orders.count(), songs.size());
     }
     void match(double freeBytes)
     {
-        state().PlayerFreeBytes = freeBytes;
+        ChosenPlayer::instance().setFigures(ChosenPlayer::instance().totalBytes(), freeBytes);
         capacity->MatchOrderToCapacity();
     }
 };
@@ -31,7 +32,7 @@ TEST_F(CapacityTest, GreedyInListOrderTakesBackWhatDoesNotFit)
     match(1000);
     EXPECT_EQ(statuses(), QStringList({Ready, NoFit, Ready}));
     EXPECT_DOUBLE_EQ(state().PendingBytes, 900);
-    EXPECT_DOUBLE_EQ(state().PlayerUsedBytes, 10000 - 1000 + 900);
+    EXPECT_DOUBLE_EQ(ChosenPlayer::instance().usedBytes(), 10000 - 1000 + 900);
     EXPECT_EQ(bar.Value(), 99);
     EXPECT_EQ(signReady.text(), QStringLiteral("音乐文件与容量匹配(99.00%)"));
     EXPECT_EQ(filesToUp.text(), QStringLiteral("共 3 个预备传输命令,2 个文件可传输."));
@@ -96,14 +97,14 @@ TEST_F(CapacityTest, MatchingCountsTheSourceAsItIsNowOrAsAddedWhenGone)
     EXPECT_EQ(statuses(), QStringList({Ready, NoFit, Ready}));
     EXPECT_DOUBLE_EQ(state().PendingBytes, 900);
     // The projected use adds the stored sizes of the ready rows.
-    EXPECT_DOUBLE_EQ(state().PlayerUsedBytes, 9000 + 100 + 200);
+    EXPECT_DOUBLE_EQ(ChosenPlayer::instance().usedBytes(), 9000 + 100 + 200);
 }
 
 TEST_F(CapacityTest, AnEmptyListShowsTheUsedSpaceAndZeroCommands)
 {
-    state().PlayerFreeBytes = 8750;
+    ChosenPlayer::instance().setFigures(ChosenPlayer::instance().totalBytes(), 8750);
     capacity->MatchOrderToCapacity();
-    EXPECT_DOUBLE_EQ(state().PlayerUsedBytes, 1250);
+    EXPECT_DOUBLE_EQ(ChosenPlayer::instance().usedBytes(), 1250);
     EXPECT_EQ(bar.Value(), 12); // 12.5 goes to the even neighbour
     EXPECT_EQ(signReady.text(), QStringLiteral("音乐文件与容量匹配(12.50%)"));
     EXPECT_EQ(filesToUp.text(), QStringLiteral("共 0 个预备传输命令,0 个文件可传输."));
@@ -112,8 +113,8 @@ TEST_F(CapacityTest, AnEmptyListShowsTheUsedSpaceAndZeroCommands)
 
 TEST_F(CapacityTest, ADiskWithoutSizeShowsFull)
 {
-    state().PlayerTotalBytes = 0;
-    state().PlayerFreeBytes = 0;
+    ChosenPlayer::instance().setFigures(0, ChosenPlayer::instance().freeBytes());
+    ChosenPlayer::instance().setFigures(ChosenPlayer::instance().totalBytes(), 0);
     listSongs({{QStringLiteral("a.mp3"), 10}});
     match(0);
     EXPECT_EQ(statuses(), QStringList({NoFit}));

@@ -184,7 +184,7 @@ TEST_P(CopyBackSwap, NothingIsTakenFromTheOtherDiskAndTheRunStopsSayingWhy)
         for (const QString &song : songs)
             putTagged(song, "player " + song.toUtf8());
         load();
-        SharedState::instance().PlayerIdentity = PlayerRoot::record(root);
+        ChosenPlayer::instance().take(root);
         const auto swap = [&] {
             if (::umount2(mountPoint.constData(), MNT_DETACH) != 0
                 || ::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=1m") != 0)

@@ -2,6 +2,7 @@
 #include "library/CopyWithProgress.h"
 #include "common/LoopDisk.h"
 #include "common/PrivateDisk.h"
+#include "common/TimeBounds.h"
 #include "platform/DurableStep.h"
 #include "library/FileCopy.h"
 
@@ -257,7 +258,7 @@ TEST_F(FileCopyTest, ASourceThatIsNoRegularFileFailsAtOnce)
             r = FileCopy::copy(source, path(QStringLiteral("out/song.mp3")));
             finished = true;
         });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(scaledMs(2000));
         while (!finished && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const bool blocked = !finished;

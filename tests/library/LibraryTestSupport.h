@@ -6,6 +6,7 @@
 #include "core/SongListModel.h"
 #include "library/LibraryHost.h"
 #include "library/local/LocalSongLibrary.h"
+#include "device/ChosenPlayer.h"
 #include "platform/SafeFile.h"
 
 #include <QDir>
@@ -155,6 +156,7 @@ protected:
         ASSERT_TRUE(tmp.isValid());
         Settings::setFilePath(tmp.filePath(QStringLiteral("QuavermoorSet.ini")));
         SharedState::reset();
+        ChosenPlayer::reset();
         library = std::make_unique<LocalSongLibrary>(model, selection, host, factsFromName);
     }
     void TearDown() override { Settings::setFilePath(QString()); }

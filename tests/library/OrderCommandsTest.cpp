@@ -1,8 +1,11 @@
 #include "OrderTestSupport.h"
 #include "app/Form1.h"
+#include "app/ProgramMain.h"
 #include "core/Form3.h"
+#include "device/ChosenPlayer.h"
 #include "device/DeviceCommands.h"
 #include "device/PlayerDiskService.h"
+#include "device/PlayerInfo.h"
 #include "library/order/OrderCommands.h"
 #include "library/player/PlayerSongCommands.h"
 
@@ -28,6 +31,7 @@ protected:
         DeviceCommands::attach(form);
         commands = new OrderCommands(&form);
         new PlayerSongCommands(&form);
+        ProgramMain::connectLists(form);
         for (const char *name : {"a.mp3", "b.mp3", "c.mp3"})
             addLocal(QLatin1String(name), 100);
         for (int r = 0; r < local.count(); ++r) {
@@ -39,7 +43,7 @@ protected:
             }
             form.localModel()->appendRows(QVector<SongRow>{cells});
         }
-        state().PlayerChosen = true;
+        ChosenPlayer::instance().setChosen(true);
     }
     QString label(const char *name) const { return form.label(QLatin1String(name))->text(); }
     QStringList orderNames() const
@@ -59,11 +63,11 @@ protected:
 TEST_F(OrderCommandsTest, EnterAddsTheSelectedSongsOnlyWhileAPlayerIsChosen)
 {
     select(form.ListView1(), 1);
-    state().PlayerChosen = false;
+    ChosenPlayer::instance().setChosen(false);
     QTest::keyClick(form.ListView1(), Qt::Key_Return);
     EXPECT_TRUE(orderNames().isEmpty());
 
-    state().PlayerChosen = true;
+    ChosenPlayer::instance().setChosen(true);
     QTest::keyClick(form.ListView1(), Qt::Key_Return);
     EXPECT_EQ(orderNames(), QStringList({"b.mp3"}));
     EXPECT_EQ(label("LblFiletoUp"), QStringLiteral("共 1 个预备传输命令,1 个文件可传输."));
@@ -84,9 +88,9 @@ TEST_F(OrderCommandsTest, DelAndTheMenuItemsEditTheOrderList)
     form.action(QStringLiteral("delsel"))->trigger();
     EXPECT_EQ(orderNames(), QStringList({"c.mp3"}));
 
-    // The device services' matching hook and reCalc judge the list again.
+    // New player figures and reCalc judge the list again.
     makeFile(QStringLiteral("player/c.mp3"));
-    DeviceCommands::playerDiskService(form)->MatchOrderToCapacity();
+    ChosenPlayer::instance().announceFigures();
     EXPECT_EQ(form.orderModel()->cell(0, OOrderName), OrderStatus::Exists);
     QFile::remove(player + QStringLiteral("c.mp3"));
     form.action(QStringLiteral("reCalc"))->trigger();
@@ -95,6 +99,19 @@ TEST_F(OrderCommandsTest, DelAndTheMenuItemsEditTheOrderList)
     form.action(QStringLiteral("Clearall"))->trigger();
     EXPECT_TRUE(orderNames().isEmpty());
     EXPECT_EQ(label("LblTotalSize"), QStringLiteral("可传输歌曲总大小共 0 Bytes。"));
+}
+
+TEST_F(OrderCommandsTest, AForgottenPlayerLeavesTheOrderRowsWithoutDestinationAndThePlayerListEmpty)
+{
+    form.action(QStringLiteral("Addall"))->trigger();
+    ASSERT_EQ(form.orderModel()->count(), 3);
+    form.playerModel()->appendRow(QStringLiteral("old.mp3"));
+    ResetPlayerInfo();
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(form.orderModel()->cell(r, OOrderName), QStringLiteral("未设置传输目的")) << r;
+        EXPECT_EQ(OrderStatus::of(*form.orderModel(), r), OrderState::NoPlayer) << r;
+    }
+    EXPECT_EQ(form.playerModel()->count(), 0);
 }
 
 TEST_F(OrderCommandsTest, EveryTriggerOfTheRunCopiesToThePlayer)
@@ -109,7 +126,7 @@ TEST_F(OrderCommandsTest, EveryTriggerOfTheRunCopiesToThePlayer)
     for (const auto &trigger : triggers) {
         QDir(player).removeRecursively();
         QDir().mkpath(player);
-        state().PlayerFreeBytes = 1000; // the disk figures of a plain folder read 0
+        ChosenPlayer::instance().setFigures(ChosenPlayer::instance().totalBytes(), 1000); // the disk figures of a plain folder read 0
         form.action(QStringLiteral("Addall"))->trigger();
         ASSERT_EQ(form.orderModel()->count(), 3);
         trigger();

@@ -1,4 +1,5 @@
 #include "OrderTestSupport.h"
+#include "device/ChosenPlayer.h"
 
 using namespace ListColumns;
 
@@ -21,11 +22,15 @@ TEST_F(OrderTest, AddingFillsTheRowFromTheLocalSong)
     EXPECT_EQ(orders.icon(0), 1);
     // 300 + 300 fit in 1000; the third reaches 900 and still fits.
     EXPECT_EQ(statuses(), QStringList({Ready, Ready, Ready}));
-    EXPECT_DOUBLE_EQ(state().PlayerUsedBytes, 900);
-    EXPECT_EQ(state().TargetDir, player);
+    EXPECT_DOUBLE_EQ(ChosenPlayer::instance().usedBytes(), 900);
     EXPECT_EQ(filesToUp.text(), QStringLiteral("共 3 个预备传输命令,3 个文件可传输."));
     EXPECT_EQ(totalSize.text(), QStringLiteral("可传输歌曲总大小共 900 Bytes。"));
     EXPECT_EQ(signReady.text(), QStringLiteral("音乐文件与容量匹配(9.00%)"));
+    // The rows were judged against the player's root, the destination the settings name.
+    list->ClearOrderList();
+    makeFile(QStringLiteral("player/b.mp3"));
+    EXPECT_EQ(list->addSelected(local, {1}), 1);
+    EXPECT_EQ(statuses(), QStringList({Exists}));
 }
 
 TEST_F(OrderTest, AddedRowsCarryTheirStatesAndSizesAsFigures)
@@ -49,7 +54,7 @@ TEST_F(OrderTest, AddedRowsCarryTheirStatesAndSizesAsFigures)
         EXPECT_EQ(orders.value(row, OSizeOri), QVariant(sizes[row])) << row;
         EXPECT_EQ(orders.value(row, OSize), QVariant(sizes[row])) << row;
     }
-    state().PlayerFreeBytes = 1000;
+    ChosenPlayer::instance().setFigures(ChosenPlayer::instance().totalBytes(), 1000);
     QFile::remove(tmp.filePath(QStringLiteral("songs/a.mp3")));
     QFile::remove(tmp.filePath(QStringLiteral("player/c.mp3")));
     capacity->MatchOrderToCapacity();
@@ -62,12 +67,12 @@ TEST_F(OrderTest, AddingTwiceAddsNothingAndChangesNothing)
     addLocal(QStringLiteral("b.mp3"), 600);
     list->addSelected(local, {0, 1});
     const QStringList before = statuses();
-    const double used = state().PlayerUsedBytes, pending = state().PendingBytes;
-    state().PlayerFreeBytes = 1e9; // would make the second fit if it were judged again
+    const double used = ChosenPlayer::instance().usedBytes(), pending = state().PendingBytes;
+    ChosenPlayer::instance().setFigures(ChosenPlayer::instance().totalBytes(), 1e9); // would make the second fit if it were judged again
     EXPECT_EQ(list->addSelected(local, {0, 1}), 0);
     EXPECT_EQ(statuses(), before);
     EXPECT_EQ(before, QStringList({Ready, NoFit}));
-    EXPECT_DOUBLE_EQ(state().PlayerUsedBytes, used);
+    EXPECT_DOUBLE_EQ(ChosenPlayer::instance().usedBytes(), used);
     EXPECT_DOUBLE_EQ(state().PendingBytes, pending);
 }
 
@@ -87,16 +92,16 @@ TEST_F(OrderTest, AddingAllCountsOnlyTheNewReadyRows)
     addLocal(QStringLiteral("b.mp3"), 400);
     addLocal(QStringLiteral("c.mp3"), 100);
     list->addSelected(local, {0});
-    const double used = state().PlayerUsedBytes;
+    const double used = ChosenPlayer::instance().usedBytes();
     EXPECT_EQ(list->addAll(local), 2);
     EXPECT_EQ(statuses(), QStringList({Ready, Ready, Ready}));
-    EXPECT_DOUBLE_EQ(state().PlayerUsedBytes, used + 500);
+    EXPECT_DOUBLE_EQ(ChosenPlayer::instance().usedBytes(), used + 500);
     EXPECT_EQ(filesToUp.text(), QStringLiteral("共 3 个预备传输命令,3 个文件可传输。"));
 
     // Everything listed already: nothing added, the displays still refreshed.
     filesToUp.clear();
     EXPECT_EQ(list->addAll(local), 0);
-    EXPECT_DOUBLE_EQ(state().PlayerUsedBytes, used + 500);
+    EXPECT_DOUBLE_EQ(ChosenPlayer::instance().usedBytes(), used + 500);
     EXPECT_EQ(filesToUp.text(), QStringLiteral("共 3 个预备传输命令,3 个文件可传输。"));
 }
 
@@ -122,7 +127,7 @@ TEST_F(OrderTest, RemovingTheSelectedCommandMatchesTheRestAgain)
     makeFile(QStringLiteral("player/c.mp3"), 1);
     list->delsel(0);
     EXPECT_EQ(statuses(), QStringList({Ready, Exists}));
-    EXPECT_DOUBLE_EQ(state().PlayerUsedBytes, 9000 + 500);
+    EXPECT_DOUBLE_EQ(ChosenPlayer::instance().usedBytes(), 9000 + 500);
     EXPECT_EQ(filesToUp.text(), QStringLiteral("共 2 个预备传输命令,1 个文件可传输."));
 
     list->delsel(-1);
@@ -134,10 +139,10 @@ TEST_F(OrderTest, ClearingAllTakesTheReadyRowsOutOfTheProjectedUse)
     addLocal(QStringLiteral("a.mp3"), 700);
     addLocal(QStringLiteral("b.mp3"), 500);
     list->addAll(local);
-    const double used = state().PlayerUsedBytes;
+    const double used = ChosenPlayer::instance().usedBytes();
     list->Clearall();
     EXPECT_EQ(orders.count(), 0);
-    EXPECT_DOUBLE_EQ(state().PlayerUsedBytes, used - 700);
+    EXPECT_DOUBLE_EQ(ChosenPlayer::instance().usedBytes(), used - 700);
     EXPECT_DOUBLE_EQ(state().PendingBytes, 0);
     EXPECT_EQ(signReady.text(), QStringLiteral("音乐文件与容量匹配(0.00%)"));
     EXPECT_EQ(filesToUp.text(), QStringLiteral("共 0 个预备传输命令,0 个文件可传输."));
@@ -151,11 +156,11 @@ TEST_F(OrderTest, ClearingWithoutReadyRowsLeavesTheBar)
     EXPECT_EQ(statuses(), QStringList({NoFit}));
     bar.setValue(42);
     signReady.setText(QStringLiteral("kept"));
-    const double used = state().PlayerUsedBytes;
+    const double used = ChosenPlayer::instance().usedBytes();
     list->Clearall();
     EXPECT_EQ(bar.Value(), 42);
     EXPECT_EQ(signReady.text(), QStringLiteral("kept"));
-    EXPECT_DOUBLE_EQ(state().PlayerUsedBytes, used);
+    EXPECT_DOUBLE_EQ(ChosenPlayer::instance().usedBytes(), used);
     EXPECT_EQ(filesToUp.text(), QStringLiteral("共 0 个预备传输命令,0 个文件可传输."));
 }
 

@@ -6,6 +6,7 @@
 #include "controls/ProgressBar.h"
 #include "library/order/OrderCapacity.h"
 #include "library/order/OrderList.h"
+#include "device/ChosenPlayer.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,14 +34,12 @@ protected:
         ASSERT_TRUE(tmp.isValid());
         Settings::setFilePath(tmp.filePath(QStringLiteral("QuavermoorSet.ini")));
         SharedState::reset();
+        ChosenPlayer::reset();
         QDir().mkpath(tmp.filePath(QStringLiteral("player")));
         QDir().mkpath(tmp.filePath(QStringLiteral("songs")));
         player = tmp.filePath(QStringLiteral("player")) + QLatin1Char('/');
-        SharedState &s = SharedState::instance();
-        s.PlayerDrive = player;
-        s.PlayerIdentity = PlayerRoot::record(player);
-        s.PlayerTotalBytes = 10000;
-        s.PlayerFreeBytes = 1000;
+        ChosenPlayer::instance().take(player);
+        ChosenPlayer::instance().setFigures(10000, 1000);
         setFlag("MusicTrans", "RootDir", true);
         capacity = std::make_unique<OrderCapacity>(orders, OrderDisplays{&bar, &signReady, &filesToUp, &totalSize});
         list = std::make_unique<OrderList>(orders, *capacity);

@@ -2,6 +2,7 @@
 #include "common/PrivateDisk.h"
 #include "library/FolderNames.h"
 #include "library/player/PlayerSongDelete.h"
+#include "device/ChosenPlayer.h"
 
 #include <sys/mount.h>
 
@@ -180,7 +181,7 @@ TEST_F(PlayerDelete, NothingIsDeletedOnceThePlayerIsUnmounted)
             putFile(QStringLiteral("a.mp3"));
             putFile(QStringLiteral("Music/b.mp3"));
             load();
-            SharedState::instance().PlayerIdentity = PlayerRoot::record(root);
+            ChosenPlayer::instance().take(root);
             const QByteArray mountPoint = QFile::encodeName(root);
             if (playerModel.count() != 2 || ::umount2(mountPoint.constData(), MNT_DETACH) != 0)
                 return 2;

@@ -1,6 +1,7 @@
 #include "PlayerSongTestSupport.h"
 #include "RawNames.h"
 #include "library/FolderScanner.h"
+#include "device/ChosenPlayer.h"
 #include "platform/SafeFile.h"
 
 using namespace ListColumns;
@@ -116,7 +117,7 @@ TEST_F(PlayerSongLayout, FreshLoadsTheChosenPlayerAgainWithoutDoubling)
 {
     putFile(QStringLiteral("a.mp3"), 1536);
     putFile(QStringLiteral("sub/b.wav"), 2048);
-    SharedState::instance().PlayerDrive = root;
+    ChosenPlayer::instance().take(root);
     list.fresh();
     const QStringList first = names();
     list.fresh();
@@ -125,7 +126,7 @@ TEST_F(PlayerSongLayout, FreshLoadsTheChosenPlayerAgainWithoutDoubling)
     EXPECT_EQ(player.countText, QStringLiteral("共有歌曲 2 个,共 0.00 MB。"));
 
     // Without a chosen player nothing is walked, least of all the computer's root.
-    SharedState::instance().PlayerDrive.clear();
+    ChosenPlayer::instance().take(QString());
     list.fresh();
     EXPECT_EQ(playerModel.count(), 0);
     EXPECT_EQ(player.countText, QStringLiteral("共有歌曲 0 个,共 0.00 MB。"));
@@ -192,7 +193,7 @@ TEST_P(PlayerStaleTemporaries, NoHalfFileShowsAndOnlyTheProgramsStaleOnesGo)
     SafeFile writing(root + QStringLiteral("乙.wav"));
     ASSERT_TRUE(writing.open() && writing.write("new"));
     if (!onThePlayer)
-        SharedState::instance().PlayerIdentity = PlayerRoot(); // the walk cannot tell it is the player
+        ChosenPlayer::reset(); // no player chosen: the walk cannot tell the disk is the player
     list.LoadPlayerSongs(root);
 
     EXPECT_EQ(names(), (QStringList{"甲.mp3", "乙.wav"}));

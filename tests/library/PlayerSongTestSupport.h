@@ -3,6 +3,7 @@
 #include "common/TestPaths.h"
 #include "library/player/PlayerListHost.h"
 #include "library/player/PlayerSongList.h"
+#include "device/ChosenPlayer.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -66,7 +67,7 @@ protected:
         LibraryTest::SetUp();
         root = path(QStringLiteral("PLAYER")) + QLatin1Char('/');
         QDir().mkpath(root);
-        SharedState::instance().PlayerIdentity = PlayerRoot::record(root);
+        ChosenPlayer::instance().take(root);
         onlyKinds({"TypeMp3", "TypeWma", "TypeWav", "TypeApe", "TypeAAC", "TypeOGG", "TypeFLAC", "TypeAIFF"});
     }
 

@@ -1,7 +1,9 @@
 #include "PlayerSongTestSupport.h"
 #include "common/DialogGuard.h"
 #include "app/Form1.h"
+#include "app/ProgramMain.h"
 #include "core/Form3.h"
+#include "device/ChosenPlayer.h"
 #include "device/DeviceCommands.h"
 #include "device/PlayerDiskService.h"
 #include "library/Form6.h"
@@ -25,10 +27,10 @@ protected:
         PlayerSongTest::SetUp();
         DialogProvider::install(&player.scripted);
         DeviceCommands::attach(form);
-        auto *commands = new PlayerSongCommands(&form);
-        QObject::connect(commands, &PlayerSongCommands::orderMatchWanted, [this] { ++reCalcs; });
-        SharedState::instance().PlayerDrive = root;
-        SharedState::instance().PlayerIdentity = PlayerRoot::record(root);
+        new PlayerSongCommands(&form);
+        ProgramMain::connectLists(form);
+        QObject::connect(&ChosenPlayer::instance(), &ChosenPlayer::figuresChanged, &form, [this] { ++reCalcs; });
+        ChosenPlayer::instance().take(root);
     }
     void TearDown() override
     {
@@ -39,14 +41,12 @@ protected:
     SongListModel &rows() const { return *form.playerModel(); }
 };
 
-TEST_F(PlayerSongWiring, TheDeviceHookLoadsAndTheMenuItemsReachTheCommands)
+TEST_F(PlayerSongWiring, AChosenPlayerLoadsAndTheMenuItemsReachTheCommands)
 {
     putSong("song.mp3", QStringLiteral("Music/a.mp3"));
     putFile(QStringLiteral("Music/A.LRC"));
     putSong("song.ogg", QStringLiteral("b.ogg"));
-    PlayerDiskService *control = DeviceCommands::playerDiskService(form);
-    ASSERT_TRUE(control && control->LoadPlayerSongs);
-    control->LoadPlayerSongs(root);
+    ChosenPlayer::instance().announceChosen();
 
     ASSERT_EQ(rows().count(), 2);
     EXPECT_EQ(rows().cell(0, LMusicName), QStringLiteral("月亮代表我的心"));
@@ -83,7 +83,7 @@ TEST_F(PlayerSongWiring, CopyBackRunsOnTheProgressWindowWithRealCopies)
 {
     putSong("song.mp3", QStringLiteral("Music/a.mp3"));
     putSong("song.flac", QStringLiteral("b.flac"));
-    DeviceCommands::playerDiskService(form)->LoadPlayerSongs(root);
+    ChosenPlayer::instance().announceChosen();
     ASSERT_EQ(rows().count(), 2);
     const QString target = path(QStringLiteral("回传"));
     QDir().mkpath(target);

@@ -3,6 +3,7 @@
 #include "common/FillDisk.h"
 #include "common/PeakMemory.h"
 #include "common/PrivateDisk.h"
+#include "common/TimeBounds.h"
 
 #include <QElapsedTimer>
 #include <QStringEncoder>
@@ -311,7 +312,7 @@ TEST_F(SongList, ANamedPipeIsRefusedAtOnce)
     QElapsedTimer timer;
     timer.start();
     openList(pipe);
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_LT(timer.elapsed(), scaledMs(2000));
     EXPECT_EQ(model.count(), 0);
     EXPECT_EQ(host.scripted.messages, QStringList{QStringLiteral("出现错误|无法打开歌曲列表文件：") + pipe});
 }

@@ -1,6 +1,7 @@
 #include "OrderTestSupport.h"
 #include "common/PrivateDisk.h"
 #include "library/order/TargetDirRule.h"
+#include "device/ChosenPlayer.h"
 
 #include <sys/mount.h>
 
@@ -80,7 +81,7 @@ TEST_F(OrderTest, TargetDirReadsTheSettingsAtEveryUse)
 
 TEST_F(OrderTest, TargetDirWithoutAnyPlayerNamesNoFolderOfTheComputer)
 {
-    state().PlayerDrive.clear();
+    ChosenPlayer::instance().take(QString());
     setFlag("MusicTrans", "MusicDirExist", true);
     QString dest = QStringLiteral("kept/");
     ResolveTargetDir(dest);
@@ -97,7 +98,7 @@ TEST_F(OrderTest, TargetDirMakesNoMusicFolderOnceThePlayerIsGone)
     for (const bool swapped : {false, true}) {
         SCOPED_TRACE(swapped);
         const int status = runOnPrivateDisk(player, "1m", [&] {
-            state().PlayerIdentity = PlayerRoot::record(player);
+            ChosenPlayer::instance().take(player);
             const QByteArray mountPoint = QFile::encodeName(player);
             if (::umount2(mountPoint.constData(), MNT_DETACH) != 0
                 || (swapped && ::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=1m") != 0))

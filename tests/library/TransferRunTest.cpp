@@ -1,14 +1,19 @@
 #include "OrderTestSupport.h"
+#include "common/LoopDisk.h"
 #include "common/PrivateDisk.h"
 #include "common/TestPaths.h"
+#include "library/FileCopy.h"
 #include "library/Form6.h"
 #include "library/order/TransferRun.h"
+#include "device/ChosenPlayer.h"
 
 #include <QPushButton>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <sys/mount.h>
 
 using namespace ListColumns;
@@ -28,14 +33,14 @@ protected:
     void SetUp() override
     {
         OrderTest::SetUp();
-        state().PlayerFreeBytes = 1e9;
-        state().PlayerTotalBytes = 2e9;
+        ChosenPlayer::instance().setFigures(ChosenPlayer::instance().totalBytes(), 1e9);
+        ChosenPlayer::instance().setFigures(2e9, ChosenPlayer::instance().freeBytes());
         TransferHooks hooks;
         hooks.playerChosen = [this] { return chosen; };
         hooks.showDiskInfo = [this](const QString &root) {
             EXPECT_EQ(root, player);
             ++diskRefreshes;
-            state().PlayerFreeBytes = 4e8;
+            ChosenPlayer::instance().setFigures(ChosenPlayer::instance().totalBytes(), 4e8);
             if (onDiskRefresh)
                 onDiskRefresh();
         };
@@ -127,7 +132,7 @@ TEST_F(TransferTest, ReadySongsArriveOnThePlayerAndTheListIsEmptiedAfterwards)
     EXPECT_EQ(windowText, QStringLiteral("刷新播放器上文件详细信息 ..."));
     EXPECT_EQ(Form6::current(), nullptr);
     EXPECT_FALSE(state().CancelSync);
-    EXPECT_DOUBLE_EQ(state().PlayerUsedBytes, 2e9 - 4e8);
+    EXPECT_DOUBLE_EQ(ChosenPlayer::instance().usedBytes(), 2e9 - 4e8);
     EXPECT_EQ(bar.Value(), 80);
     EXPECT_EQ(signReady.text(), QStringLiteral("音乐文件与容量匹配(80.00%)"));
     EXPECT_TRUE(failures.isEmpty());
@@ -135,7 +140,7 @@ TEST_F(TransferTest, ReadySongsArriveOnThePlayerAndTheListIsEmptiedAfterwards)
 
 TEST_F(TransferTest, NothingReadyCopiesNothingButStillEmptiesAndReloads)
 {
-    state().PlayerFreeBytes = 0;
+    ChosenPlayer::instance().setFigures(ChosenPlayer::instance().totalBytes(), 0);
     addFixture(QStringLiteral("song.mp3"), QStringLiteral("a.mp3"));
     addFixture(QStringLiteral("song.ogg"), QStringLiteral("b.ogg"));
     list->addAll(local);
@@ -219,12 +224,12 @@ TEST_F(TransferTest, ADiskWithoutSizeEndsFullAndKeepsTheProjectedUse)
 {
     addFixture(QStringLiteral("song.mp3"), QStringLiteral("a.mp3"));
     list->addAll(local);
-    state().PlayerTotalBytes = 0;
-    state().PlayerUsedBytes = 1234;
+    ChosenPlayer::instance().setFigures(0, ChosenPlayer::instance().freeBytes());
+    ChosenPlayer::instance().setUsedBytes(1234);
     run->gotheorder();
     EXPECT_EQ(bar.Value(), 100);
     EXPECT_EQ(signReady.text(), QStringLiteral("音乐文件与容量匹配(100%)"));
-    EXPECT_DOUBLE_EQ(state().PlayerUsedBytes, 1234);
+    EXPECT_DOUBLE_EQ(ChosenPlayer::instance().usedBytes(), 1234);
 }
 
 // Which lyric file reaches the player, by the three lyric settings, with a lyric in both places.
@@ -311,8 +316,8 @@ TEST_P(PlayerGoneTest, TheRunStopsAndWritesNothingIntoTheBareFolder)
     // What the order list's own checks made in the bare folder before the player was mounted.
     const QStringList before = everything(player);
     const int status = runOnPrivateDisk(player, "64m", [&] {
-        state().PlayerIdentity = PlayerRoot::record(player);
-        if (!state().PlayerIdentity.isMounted())
+        ChosenPlayer::instance().take(player);
+        if (!ChosenPlayer::instance().identity().isMounted())
             return 2;
         const auto unmount = [&] {
             if (::umount2(root.constData(), MNT_DETACH) != 0)
@@ -355,9 +360,106 @@ TEST_P(PlayerGoneTest, TheRunStopsAndWritesNothingIntoTheBareFolder)
 INSTANTIATE_TEST_SUITE_P(Unmounts, PlayerGoneTest,
                          ::testing::Values(GoneCase{"before the run", 0, 0}, GoneCase{"after the first song", 1, 1}));
 
+// On a slow stick the copy window shows what the disk has taken: the bar never runs more than
+// about a second of the disk's speed ahead of the bytes that reached the device, each row's "√"
+// comes within about a second of its song being on the device, and the window keeps answering.
+// Each song takes the disk two seconds, so a bar or a mark that waits for the page cache
+// instead of the disk is off by far more than the bounds.
+class SlowDiskTest : public TransferTest, public ::testing::WithParamInterface<LoopDisk::Kind>
+{
+};
+
+TEST_P(SlowDiskTest, TheBarAndTheMarksFollowTheDisk)
+{
+    constexpr qint64 Speed = 4000000; // bytes a second
+    constexpr qint64 SongBytes = 8000000;
+    const QStringList names{QStringLiteral("a.mp3"), QStringLiteral("b.mp3")};
+    for (const QString &name : names)
+        addLocal(name, SongBytes);
+    list->addAll(local);
+    ASSERT_EQ(statuses(), QStringList({OrderStatus::Ready, OrderStatus::Ready}));
+    QDir().mkdir(tmp.filePath(QStringLiteral("disk")));
+    const int status = runOnPrivateDisk(tmp.filePath(QStringLiteral("disk")), "100m", [&] {
+        LoopDisk disk(tmp.filePath(QStringLiteral("disk/disk.img")), player, GetParam());
+        if (!disk.ok()) {
+            std::fprintf(stderr, "%s\n", disk.why());
+            return PrivateDiskUnavailable;
+        }
+        ChosenPlayer::instance().take(player);
+        if (!disk.throttle(Speed))
+            return PrivateDiskUnavailable;
+        struct Sample
+        {
+            qint64 ms, shown, onDevice;
+        };
+        std::vector<Sample> samples;
+        QVector<qint64> markedAt(names.size(), -1);
+        QElapsedTimer clock;
+        const qint64 base = disk.bytesWritten();
+        // What the bar says is on the disk: the songs before the one shown, and its share.
+        const auto sample = [&] {
+            qint64 shown = 0;
+            if (Form6 *w = Form6::current())
+                for (int k = 0; k < names.size(); ++k)
+                    if (w->lblFile()->text().contains(names[k]))
+                        shown = k * SongBytes + qint64(w->PBar()->Value() / 100.0 * double(SongBytes));
+            samples.push_back({clock.elapsed(), shown, disk.bytesWritten() - base});
+        };
+        QObject::connect(&orders, &SongListModel::dataChanged, [&](const QModelIndex &from, const QModelIndex &) {
+            if (from.row() < names.size() && orders.cell(from.row(), OYesOrNo) == TransferRun::Done) {
+                sample();
+                markedAt[from.row()] = clock.elapsed();
+            }
+        });
+        QTimer tick;
+        tick.setInterval(10);
+        QObject::connect(&tick, &QTimer::timeout, sample);
+        clock.start();
+        tick.start();
+        run->gotheorder();
+        tick.stop();
+        sample();
+        if (!failures.isEmpty() || marks != QStringList({"a.mp3=√", "b.mp3=√"})) {
+            std::fprintf(stderr, "marks %s failures %s\n", qPrintable(marks.join(QLatin1Char(','))),
+                         qPrintable(failures.join(QLatin1Char('|'))));
+            return 1;
+        }
+        qint64 ahead = 0, widestGap = 0;
+        for (size_t k = 0; k < samples.size(); ++k) {
+            ahead = std::max(ahead, samples[k].shown - samples[k].onDevice);
+            if (k > 0 && samples[k].ms <= markedAt.back())
+                widestGap = std::max(widestGap, samples[k].ms - samples[k - 1].ms);
+        }
+        if (ahead > Speed + FileCopy::ChunkBytes) {
+            std::fprintf(stderr, "the bar ran %lld bytes ahead of the device\n", static_cast<long long>(ahead));
+            return 2;
+        }
+        for (int k = 0; k < names.size(); ++k) {
+            const auto arrived = std::find_if(samples.begin(), samples.end(),
+                                              [&](const Sample &s) { return s.onDevice >= (k + 1) * SongBytes; });
+            const qint64 late = markedAt[k] - (arrived == samples.end() ? markedAt[k] : arrived->ms);
+            if (late > 1500) {
+                std::fprintf(stderr, "song %d marked %lld ms after it was on the device\n", k, static_cast<long long>(late));
+                return 3;
+            }
+        }
+        // A bound with room for a machine busy with other tests; a blocking wait for this disk
+        // would take about a second.
+        if (widestGap > 600) {
+            std::fprintf(stderr, "the window went %lld ms without events\n", static_cast<long long>(widestGap));
+            return 4;
+        }
+        return 0;
+    });
+    EXPECT_PRIVATE_DISK_PASSED(status) << "kind " << int(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, SlowDiskTest, ::testing::Values(LoopDisk::Ext4, LoopDisk::ExfatFuse));
+
 TEST(TransferWindow, CancelAsksTheLoopToStopAndANewShowingStartsFresh)
 {
     SharedState::reset();
+    ChosenPlayer::reset();
     Form6 *w = Form6::showWindow();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("正在同步..."));
     EXPECT_EQ(w->PBar()->Theme(), 5);
@@ -376,6 +478,7 @@ TEST(TransferWindow, CancelAsksTheLoopToStopAndANewShowingStartsFresh)
     EXPECT_EQ(again->Label1()->text(), QStringLiteral("Quavermoor正在为您同步歌曲,请耐心等待..."));
     Form6::unload();
     SharedState::reset();
+    ChosenPlayer::reset();
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "SongMaker.h"
 #include "common/PeakMemory.h"
-#include "common/Sanitizers.h"
 #include "common/TestPaths.h"
+#include "common/TimeBounds.h"
 #include "playback/AudioDecoder.h"
 
 #include <QDataStream>
@@ -106,7 +106,7 @@ TEST(DamagedSong, ImpossibleRatesAndChannelCountsAreRefusedAtOnce)
         std::vector<int16_t> out;
         while (decoder.read(out, 4096) > 0) {
         }
-        EXPECT_LT(clock.elapsed(), 1000) << c.rate << " Hz";
+        EXPECT_LT(clock.elapsed(), scaledMs(1000)) << c.rate << " Hz";
     }
 }
 
@@ -148,7 +148,6 @@ long long peakRiseMiB(const std::function<void()> &body)
 
 // Far more than a song's decoder holds, far less than the whole file.
 constexpr long long MemoryBoundMiB = UnderSanitizers ? 200 : 48;
-constexpr int PromptMs = UnderSanitizers ? 5000 : 1000;
 
 // Made sparse: it takes no room on the disk.
 bool growTo(const QString &path, qint64 size)
@@ -176,7 +175,7 @@ TEST(DamagedSong, ZeroFilledFilesAreRefusedAtOnce)
                 opened = decoder.open(path);
             });
             EXPECT_FALSE(opened) << kind << ' ' << size;
-            EXPECT_LT(clock.elapsed(), PromptMs) << kind << ' ' << size;
+            EXPECT_LT(clock.elapsed(), scaledMs(1000)) << kind << ' ' << size;
             EXPECT_LT(rise, MemoryBoundMiB) << kind << ' ' << size;
             QFile::remove(path);
         }
@@ -239,7 +238,7 @@ TEST(DamagedSong, PartlyDownloadedSongsPlayWhatIsThereAndEnd)
             decoded = decoder.position();
         });
         ASSERT_TRUE(opened) << k.name;
-        EXPECT_LT(clock.elapsed(), PromptMs) << k.name;
+        EXPECT_LT(clock.elapsed(), scaledMs(1000)) << k.name;
         EXPECT_LT(rise, MemoryBoundMiB) << k.name;
         EXPECT_LE(openedLength, 1.1 * Seconds * 44100) << k.name << ": the length at open";
         if (k.plainSamples) {
@@ -260,7 +259,7 @@ TEST(DamagedSong, PartlyDownloadedSongsPlayWhatIsThereAndEnd)
         std::vector<int16_t> rest;
         EXPECT_EQ(seeking.read(rest, 4096), 0) << k.name;
         EXPECT_TRUE(seeking.atEnd()) << k.name;
-        EXPECT_LT(clock.elapsed(), PromptMs) << k.name;
+        EXPECT_LT(clock.elapsed(), scaledMs(1000)) << k.name;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "PreviewTestSupport.h"
+#include "common/TimeBounds.h"
 #include "app/Form1.h"
 #include "core/SharedState.h"
 #include "playback/AudioEngine.h"
@@ -79,7 +80,7 @@ TEST_F(MainWindowPreview, ListToolbarAndMenuDriveThePlayer)
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
     PreviewPlayer &player = commands->player();
     ASSERT_NE(player.PreviewChannel(), 0u);
-    EXPECT_EQ(SharedState::instance().PreviewIndex, 2);
+    EXPECT_EQ(player.PreviewIndex(), 2);
     EXPECT_EQ(label("lblmuiscinfo")->text(), QStringLiteral("罗大佑 - 童年"));
     EXPECT_EQ(label("lblHz_Bit")->text(), QStringLiteral("128Kbps    44KHz"));
 
@@ -94,7 +95,7 @@ TEST_F(MainWindowPreview, ListToolbarAndMenuDriveThePlayer)
     form.action(QStringLiteral("musicon"))->trigger();
     EXPECT_FALSE(player.PreviewPaused());
     EXPECT_EQ(label("lblmuiscinfo")->text(), QStringLiteral("罗大佑 - 童年")) << "the paused stream, not the selection";
-    EXPECT_EQ(SharedState::instance().PreviewIndex, 2);
+    EXPECT_EQ(player.PreviewIndex(), 2);
     EXPECT_TRUE(player.PreviewStopped()) << "only the toolbar's play clears the stop";
     button("Play")->trigger();
     EXPECT_FALSE(player.PreviewStopped());
@@ -111,8 +112,8 @@ TEST_F(MainWindowPreview, TimersFollowTheSong)
     form.action(QStringLiteral("musicon"))->trigger();
     QLabel *first = label("imgMusicON(0)");
     const bool shown = first->isVisible();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return first->isVisible() != shown; }, 1000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !label("lblTime")->text().isEmpty(); }, 1200));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first->isVisible() != shown; }, scaledMs(1000)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !label("lblTime")->text().isEmpty(); }, scaledMs(1200)));
     EXPECT_TRUE(label("lblTime")->text().endsWith(QStringLiteral("/00:01")));
 
     SeekSlider *slider = commands->slider();

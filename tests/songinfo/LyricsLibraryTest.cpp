@@ -1,4 +1,5 @@
 #include "LyricsTestServer.h"
+#include "common/TimeBounds.h"
 #include "core/Settings.h"
 #include "songinfo/LyricFile.h"
 #include "songinfo/LyricsLibrary.h"
@@ -104,7 +105,7 @@ TEST_F(LyricsLibraryTest, FailedSearchesGiveNothingAndSayWhy)
         {"cut short", 200, R"([{"id": 1, "trackName": "x")", 0},
         {"server error", 500, R"({"message": "boom"})", 0},
         {"not found", 404, "[]", 0},
-        {"too slow", 200, "[]", 1500},
+        {"too slow", 200, "[]", scaledMs(1500)},
     };
     library.setTimeLimit(300);
     for (const Case &k : cases) {
@@ -115,7 +116,7 @@ TEST_F(LyricsLibraryTest, FailedSearchesGiveNothingAndSayWhy)
         clock.start();
         EXPECT_EQ(library.GetLyricsCount(QStringLiteral("t"), QStringLiteral("a")), 0) << k.what;
         EXPECT_FALSE(library.lastError().isEmpty()) << k.what;
-        EXPECT_LT(clock.elapsed(), 1200) << k.what;
+        EXPECT_LT(clock.elapsed(), scaledMs(1200)) << k.what;
         EXPECT_TRUE(library.GetLyricFileName(1).isEmpty()) << k.what;
     }
     EXPECT_TRUE(library.lastError().contains(QStringLiteral("限定时间")));
@@ -139,10 +140,10 @@ TEST_F(LyricsLibraryTest, AbandoningAWaitEndsItAtOnceAndDropsTheRequest)
         QElapsedTimer clock;
         clock.start();
         EXPECT_EQ(library.GetLyricsCount(QStringLiteral("t"), QStringLiteral("a")), 0) << stop;
-        EXPECT_LT(clock.elapsed(), 5000) << stop;
+        EXPECT_LT(clock.elapsed(), scaledMs(5000)) << stop;
         EXPECT_EQ(library.lastError(), QStringLiteral("搜索已取消")) << stop;
         clock.restart();
-        while (server.droppedByClient == dropped && clock.elapsed() < 5000)
+        while (server.droppedByClient == dropped && clock.elapsed() < scaledMs(5000))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         EXPECT_EQ(server.droppedByClient, dropped + 1) << stop;
         library.DllEnterPoint(1);

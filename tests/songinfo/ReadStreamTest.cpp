@@ -1,4 +1,5 @@
 #include "SongFixtures.h"
+#include "common/TimeBounds.h"
 #include "songinfo/ReadStream.h"
 #include "songinfo/TagLibrary.h"
 #include <QElapsedTimer>
@@ -55,5 +56,5 @@ TEST(ReadStream, PipeNamedLikeASongIsNotOpened)
     timer.start();
     EXPECT_FALSE(ReadStream(pipe).isOpen());
     EXPECT_EQ(TagLibrary::readInfo(QFile::decodeName(pipe)).sampleRate, 0);
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_LT(timer.elapsed(), scaledMs(2000));
 }

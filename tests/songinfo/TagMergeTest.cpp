@@ -1,5 +1,6 @@
 #include "SongFixtures.h"
 #include "common/TestPaths.h"
+#include "common/TimeBounds.h"
 #include "songinfo/TagLibrary.h"
 #include <QElapsedTimer>
 #include <QFile>
@@ -168,7 +169,7 @@ TEST_F(TagMergeTest, HugeFileWithoutFramesReadsAsEmptyAtOnce)
         QElapsedTimer timer;
         timer.start();
         const SongInfo info = TagLibrary::readInfo(path);
-        EXPECT_LT(timer.elapsed(), 2000);
+        EXPECT_LT(timer.elapsed(), scaledMs(2000));
         EXPECT_EQ(info.sampleRate > 0, c.song);
         if (!c.song) {
             EXPECT_TRUE(info.title.isEmpty() && info.durationMs == 0);

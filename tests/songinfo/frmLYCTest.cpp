@@ -13,7 +13,7 @@
 #include "common/DialogGuard.h"
 #include "common/FillDisk.h"
 #include "common/PrivateDisk.h"
-#include "common/Sanitizers.h"
+#include "common/TimeBounds.h"
 
 #include <QAction>
 #include <QApplication>
@@ -281,11 +281,11 @@ TEST_F(frmLYCTest, TheCloseButtonAndTheCloseBoxEndAWaitAtOnce)
         QTimer watchdog;
         watchdog.setSingleShot(true);
         QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-        watchdog.start(20000);
+        watchdog.start(scaledMs(20000));
         QElapsedTimer clock;
         clock.start();
         button(*f, "btnSearch")->click();
-        EXPECT_LT(clock.elapsed(), 5000) << way;
+        EXPECT_LT(clock.elapsed(), scaledMs(5000)) << way;
         watchdog.stop();
         EXPECT_FALSE(searchEnabled) << way;
         EXPECT_EQ(f->TxtMusicname()->Text(), QStringLiteral("月亮代表我的心")) << way; // no typing in the wait
@@ -293,7 +293,7 @@ TEST_F(frmLYCTest, TheCloseButtonAndTheCloseBoxEndAWaitAtOnce)
         EXPECT_EQ(f->lsvLrc()->topLevelItemCount(), 0) << way;
         EXPECT_FALSE(OperationGuard::instance().isHeld()) << way;
         clock.restart();
-        while (server.droppedByClient == dropped && clock.elapsed() < 5000)
+        while (server.droppedByClient == dropped && clock.elapsed() < scaledMs(5000))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         EXPECT_EQ(server.droppedByClient, dropped + 1) << way;
         // Input reaches the window again.
@@ -367,7 +367,6 @@ TEST_F(frmLYCTest, AHugeAnswerIsListedAtOnce)
     EXPECT_EQ(last->text(0), QString::number(shown));
     EXPECT_EQ(last->text(3), QStringLiteral("歌手 - 歌%1.lrc").arg(shown - 1));
     EXPECT_EQ(last->data(0, Qt::UserRole).toInt(), 1);
-    // Listing row by row took 9 s and more beyond the fetch; in one batch well under a second
-    // (a few times that under the sanitizers).
-    EXPECT_LT(listMs, UnderSanitizers ? 9000 : 3000) << fetchMs;
+    // Listing row by row took 9 s and more beyond the fetch; in one batch well under a second.
+    EXPECT_LT(listMs, scaledMs(3000)) << fetchMs;
 }
