@@ -152,6 +152,8 @@ void LocalSongLibrary::MNU_OPENJia()
                                   m_host.letEventsRun();
                               });
         scanner.setStopWhen([] { return OperationGuard::instance().stopRequested(); });
+        // Tag saves killed midway left them beside the songs.
+        scanner.removeStaleTemporaries([](int) { return true; });
         const QStringList patterns = SongKinds::enabledPatterns();
         if (!patterns.isEmpty()) {
             if (folderAlone)

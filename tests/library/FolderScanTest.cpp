@@ -3,6 +3,7 @@
 #include "library/FolderScanner.h"
 #include "library/SongKinds.h"
 #include "core/OperationGuard.h"
+#include "common/TestPaths.h"
 
 using namespace ListColumns;
 
@@ -287,4 +288,21 @@ TEST_F(FolderScan, NamesThatAreNotUtf8AreLeftOutAndNamedInOneMessage)
     host.scripted.messages.clear();
     addFolder(path(QStringLiteral("root/sub")));
     EXPECT_TRUE(host.scripted.messages.isEmpty());
+}
+
+// A tag save of a local song killed midway left its half file beside it: the walk lists only the
+// song and takes the half file away, and leaves a file of the user's named alike.
+TEST_F(FolderScan, AKilledSavesHalfFileIsNoSongAndGoes)
+{
+    const QString song = path(QStringLiteral("root/甲.mp3"));
+    QDir().mkpath(path(QStringLiteral("root")));
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("song.mp3")), song));
+    QFile::setPermissions(song, QFile::ReadOwner | QFile::WriteOwner);
+    const QString half = halfOfAKilledSave(song);
+    ASSERT_TRUE(SafeFile::isTemporaryName(QFile::encodeName(half))) << qPrintable(half);
+    makeFile(QStringLiteral("root/.qm-notes-甲.mp3.part"));
+    addFolder(path(QStringLiteral("root")));
+    EXPECT_EQ(relPaths(), QStringList{"root/甲.mp3"});
+    EXPECT_EQ(QDir(path(QStringLiteral("root"))).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{".qm-notes-甲.mp3.part", "甲.mp3"}));
 }
