@@ -4,7 +4,6 @@
 // The few variables that live for the whole run and that several subsystems share.
 struct SharedState
 {
-    double PendingBytes = 0;
     bool CancelSync = false;
     bool ContinuousPlay = false;
 

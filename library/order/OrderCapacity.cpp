@@ -1,7 +1,6 @@
 #include "library/order/OrderCapacity.h"
 #include "core/Helpers.h"
 #include "core/ListColumns.h"
-#include "core/SharedState.h"
 #include "core/SongListModel.h"
 #include "controls/ProgressBar.h"
 #include "device/ChosenPlayer.h"
@@ -19,17 +18,16 @@ OrderCapacity::OrderCapacity(SongListModel &orders, OrderDisplays displays)
 
 OrderState OrderCapacity::JudgeOrderRow(const QString &name, double sizeToCount, double sizeOri, Pass &pass)
 {
-    SharedState &state = SharedState::instance();
     const ChosenPlayer &player = ChosenPlayer::instance();
     if (!pass.names.contains(player.drive(), name))
-        state.PendingBytes += sizeToCount;
+        m_pendingBytes += sizeToCount;
     QString dest;
     pass.rule.resolve(player.drive(), dest, &pass.names);
     if (pass.names.contains(dest, name))
         return OrderState::Exists;
-    if (player.freeBytes() > state.PendingBytes)
+    if (player.freeBytes() > m_pendingBytes)
         return OrderState::Ready;
-    state.PendingBytes -= sizeOri;
+    m_pendingBytes -= sizeOri;
     return OrderState::NoFit;
 }
 
@@ -37,7 +35,7 @@ void OrderCapacity::MatchOrderToCapacity()
 {
     ChosenPlayer &player = ChosenPlayer::instance();
     player.setUsedBytes(player.totalBytes() - player.freeBytes());
-    SharedState::instance().PendingBytes = 0;
+    m_pendingBytes = 0;
     Pass pass;
     m_orders.beginBulkUpdate();
     for (int row = 0; row < m_orders.count(); ++row) {

@@ -49,10 +49,15 @@ public:
     // The sizes of the rows marked ready, and their count.
     double readyBytes(int *count = nullptr) const;
 
+    // The bytes the judgements since the last match or clear have counted against the free space.
+    double pendingBytes() const { return m_pendingBytes; }
+    void clearPendingBytes() { m_pendingBytes = 0; }
+
     static inline const QString DotEnding = QStringLiteral(" 个文件可传输.");
     static inline const QString FullStopEnding = QStringLiteral(" 个文件可传输。");
 
 private:
     SongListModel &m_orders;
     OrderDisplays m_displays;
+    double m_pendingBytes = 0;
 };

@@ -1,6 +1,5 @@
 #include "library/order/OrderList.h"
 #include "core/ListColumns.h"
-#include "core/SharedState.h"
 #include "core/SongListModel.h"
 #include "core/SongRow.h"
 #include "device/ChosenPlayer.h"
@@ -109,5 +108,5 @@ void OrderList::ClearOrderList()
 {
     m_orders.clear();
     m_capacity.showEmptySummary();
-    SharedState::instance().PendingBytes = 0;
+    m_capacity.clearPendingBytes();
 }
