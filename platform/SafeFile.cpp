@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -107,6 +108,25 @@ bool SafeFile::removeStale(int folderFd, const QByteArray &name)
     const bool removed = stale && ::unlinkat(folderFd, name.constData(), 0) == 0;
     ::close(fd);
     return removed;
+}
+
+void SafeFile::removeStaleIn(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int listFd = fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    DIR *dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
+    if (!dir && listFd >= 0)
+        ::close(listFd);
+    QList<QByteArray> stale;
+    while (const dirent *e = dir ? ::readdir(dir) : nullptr)
+        if (isTemporaryName(e->d_name))
+            stale.append(e->d_name);
+    if (dir)
+        ::closedir(dir);
+    for (const QByteArray &name : stale)
+        removeStale(fd, name);
+    if (fd >= 0)
+        ::close(fd);
 }
 
 bool SafeFile::openFolder()

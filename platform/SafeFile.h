@@ -70,6 +70,8 @@ public:
     // Removes the temporary file name of folderFd left by an earlier run (killed, power cut),
     // unless a write of this program holds it; true when it was removed.
     static bool removeStale(int folderFd, const QByteArray &name);
+    // removeStale for every temporary of the program in the folder.
+    static void removeStaleIn(const QString &folder);
 
 private:
     bool openFolder();

@@ -12,12 +12,14 @@
 #include "library/SongKinds.h"
 #include "library/local/SongListFile.h"
 #include "library/local/frmSearch.h"
+#include "platform/SafeFile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QSet>
 
 namespace {
 constexpr int kSongIcon = 2;
@@ -190,10 +192,24 @@ QStringList LocalSongLibrary::addPaths(const QStringList &paths)
     return unreachable;
 }
 
+void LocalSongLibrary::removeStaleBeside(int firstRow)
+{
+    QSet<QString> folders;
+    for (int row = firstRow; row < m_model.count(); ++row) {
+        const QString path = m_model.cell(row, ListColumns::LDirTemp);
+        folders.insert(path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
+    }
+    for (const QString &folder : std::as_const(folders))
+        if (!folder.isEmpty())
+            SafeFile::removeStaleIn(folder);
+}
+
 void LocalSongLibrary::MNU_OPEN()
 {
+    const int first = m_model.count();
     const QStringList unreachable = addPaths(m_host.dialogs().openFileNames(
         m_host.dialogParent(), QStringLiteral("选择文件 - Quavermoor"), programFolder(), songFilters()));
+    removeStaleBeside(first);
     m_fill.FillSongInfo(m_model, SongInfoFill::Form::Files);
     m_host.setCountText(filesCountText(m_model.count()));
     showUnreachableReport(m_host.dialogs(), m_host.dialogParent(), unreachable);
@@ -228,9 +244,11 @@ void LocalSongLibrary::OpenMusicList()
         showError(m_host, QStringLiteral("无法打开歌曲列表文件：") + chosen);
         return;
     }
+    const int first = m_model.count();
     appendEntries(std::move(*entries));
     m_host.showSplash(QStringLiteral("正在加载歌曲文件附加信息..."));
     m_host.letEventsRun();
+    removeStaleBeside(first);
     m_fill.FillSongInfo(m_model, SongInfoFill::Form::ListFile);
     m_host.setCountText(filesCountText(m_model.count()));
     m_host.closeSplash();
