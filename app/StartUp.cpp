@@ -65,11 +65,7 @@ bool FormLoad(Form1 &form)
         qWarning("player disk search failed");
     }
 
-    SharedState &state = SharedState::instance();
-    state.PendingBytes = 0;
-    state.PreviewPath.clear();
-    state.PreviewIndex = 0;
-    state.ContinuousPlay = Settings::read(Keys::ContinuousPlay);
+    SharedState::instance().ContinuousPlay = Settings::read(Keys::ContinuousPlay);
 
     LockControls(&form, false);
     form.setLoaded([&form] { FormUnload(form); });

@@ -1,12 +1,15 @@
-// Seeking in the preview player: how long after a seek the first sample at the target can be
-// heard, per kind, at 4:40 of a 5-minute song (forward and back) and near the end of 1-hour MP3
-// and ADTS files, against a yardstick run in the same run on the same files: a bare libavformat
-// key-frame seek, then decoding and dropping up to the target. Also the time to open the
-// 1-hour MP3 without a length header, against a bare libavformat open. Songs are made with
-// ffmpeg (and jmac for APE) in a temporary folder; medians of alternated rounds, in ms.
+// Seeking in the preview player: how long after a seek the first sample at the target leaves
+// through the audio device's callback (SDL's own device thread; the dummy driver where no sound
+// server runs), per kind (WMA at four bit rates), at 4:40 of a 5-minute song (forward and back)
+// and near the end of 1-hour MP3 and ADTS files. The moment of each seek is swept over one
+// device period, so the wait for the next callback is in the figures: median and worst case.
+// The yardstick, run alternated in the same run on the same files: a bare libavformat key-frame
+// seek, then decoding and dropping up to the target. Also the time to open the 1-hour MP3
+// without a length header, against a bare libavformat open. Songs are made with ffmpeg (and
+// jmac for APE) in a temporary folder; times in ms.
 // An argument keeps only the songs whose name holds it ("ape", "1h").
 #include "playback/AudioDecoder.h"
-#include "playback/AudioStream.h"
+#include "playback/AudioEngine.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -18,15 +21,20 @@ extern "C" {
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <SDL.h>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr int Rounds = 7;
+// Seek moments over one device period, for each direction.
+constexpr int Phases = 12;
 
 bool run(const QString &program, const QStringList &args)
 {
@@ -48,25 +56,43 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+double worst(const std::vector<double> &v)
+{
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
 double ms(const QElapsedTimer &t)
 {
     return t.nsecsElapsed() / 1e6;
 }
 
-// The program: from the seek to the first sample the device's callback gets.
-double programSeek(AudioStream &stream, int64_t target)
+// The program: from the seek to the first target sample taken by the device's callback, which
+// moves the stream's position past the target. The seek is made phase (0..1) of a period after
+// a callback.
+double programSeek(uint32_t channel, int64_t target, double phase)
 {
-    int16_t block[2 * 64];
+    AudioEngine &engine = AudioEngine::instance();
+    const auto position = [&] { return engine.BASS_ChannelGetPosition(channel); };
+    const auto poll = [] { std::this_thread::sleep_for(std::chrono::microseconds(20)); };
     QElapsedTimer t;
     t.start();
-    stream.setPositionFrames(target);
-    for (;;) {
-        std::fill(std::begin(block), std::end(block), int16_t(0));
-        if (stream.mixInto(block, 64) > 0)
-            return ms(t);
+    for (const int64_t before = position(); position() == before;) {
+        poll();
+        if (t.elapsed() > 5000)
+            return -1;
+    }
+    const double periodMs = 1000.0 * engine.periodFrames() / engine.frequency();
+    std::this_thread::sleep_until(std::chrono::steady_clock::now()
+                                  + std::chrono::microseconds(int64_t(phase * periodMs * 1000)));
+    const int64_t bytes = target * AudioDecoder::FrameBytes;
+    t.restart();
+    engine.BASS_ChannelSetPosition(channel, bytes);
+    while (position() <= bytes) {
+        poll();
         if (t.elapsed() > 20000)
             return -1;
     }
+    return ms(t);
 }
 
 // The yardstick: one open file; a key-frame seek, then decode and drop up to the target.
@@ -123,29 +149,32 @@ struct Bare
 
 void seekCase(const char *label, const QString &path, double from, double to)
 {
-    auto decoder = std::make_unique<AudioDecoder>();
-    if (!decoder->open(path)) {
-        std::printf("%-28s cannot open\n", label);
+    AudioEngine &engine = AudioEngine::instance();
+    const uint32_t channel = engine.BASS_StreamCreateFile(false, path, 0, 0, 0);
+    if (channel == 0 || !engine.BASS_ChannelPlay(channel, false)) {
+        std::printf("%-16s cannot play\n", label);
+        engine.BASS_StreamFree(channel);
         return;
     }
-    AudioStream stream(std::move(decoder));
-    stream.play(false);
     Bare bare(path);
     std::vector<double> ours, theirs;
-    for (int i = 0; i < Rounds; ++i) {
+    for (int i = 0; i < Phases; ++i) {
         // Alternated: each round starts from the same place in both.
-        programSeek(stream, int64_t(from * AudioDecoder::Rate));
+        const double phase = double(i) / Phases;
+        programSeek(channel, int64_t(from * AudioDecoder::Rate), 0);
         bare.seek(from);
         if (i % 2 == 0) {
-            ours.push_back(programSeek(stream, int64_t(to * AudioDecoder::Rate)));
+            ours.push_back(programSeek(channel, int64_t(to * AudioDecoder::Rate), phase));
             theirs.push_back(bare.seek(to));
         } else {
             theirs.push_back(bare.seek(to));
-            ours.push_back(programSeek(stream, int64_t(to * AudioDecoder::Rate)));
+            ours.push_back(programSeek(channel, int64_t(to * AudioDecoder::Rate), phase));
         }
     }
-    std::printf("%-28s %7.0f -> %7.0f s  program %7.2f ms   yardstick %7.2f ms\n", label, from, to, median(ours),
-                median(theirs));
+    const bool failed = std::find(ours.begin(), ours.end(), -1.0) != ours.end();
+    std::printf("%-16s %5.0f -> %5.0f s  program %6.2f / %6.2f ms   yardstick %6.2f / %6.2f ms%s\n", label, from, to,
+                median(ours), worst(ours), median(theirs), worst(theirs), failed ? "   (a seek was never heard)" : "");
+    engine.BASS_StreamFree(channel);
 }
 
 } // namespace
@@ -167,11 +196,20 @@ int main(int argc, char **argv)
         {"5min.m4a", {"-c:a", "aac", "-b:a", "160k"}},
         {"5min.aac", {"-c:a", "aac", "-b:a", "160k", "-f", "adts"}},
         {"5min.flac", {"-c:a", "flac"}},
-        {"5min.wma", {"-c:a", "wmav2", "-b:a", "128k"}},
+        {"5min-64k.wma", {"-c:a", "wmav2", "-b:a", "64k"}},
+        {"5min-128k.wma", {"-c:a", "wmav2", "-b:a", "128k"}},
+        {"5min-192k.wma", {"-c:a", "wmav2", "-b:a", "192k"}},
+        {"5min-320k.wma", {"-c:a", "wmav2", "-b:a", "320k"}},
         {"5min.wav", {"-c:a", "pcm_s16le"}},
+        {"5min.aiff", {"-c:a", "pcm_s16be"}},
     };
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const auto wanted = [&](const char *name) { return QLatin1String(name).contains(only); };
+    AudioEngine &engine = AudioEngine::instance();
+    if (!engine.BASS_Init(-1, AudioDecoder::Rate)) {
+        std::printf("no audio device: %s\n", qPrintable(engine.lastError()));
+        return 1;
+    }
     std::printf("making the songs...\n");
     for (const Kind &k : kinds)
         if ((wanted(k.name) || (wanted("5min.ape") && k.name == QLatin1String("5min.wav")))

@@ -1,6 +1,5 @@
 #include "device/PlayerDiskService.h"
 #include "core/OperationGuard.h"
-#include "core/SharedState.h"
 #include "device/ChosenPlayer.h"
 #include "device/Form5.h"
 #include "device/PlayerDiskFinder.h"
@@ -83,7 +82,6 @@ void PlayerDiskService::Search()
     if (roots.isEmpty())
         chooser->setSelectEnabled(false);
     showChooser();
-    SharedState::instance().PreviewPath.clear();
 }
 
 void PlayerDiskService::ListRemovableDrives()

@@ -9,8 +9,11 @@
 // and, with ReplayMain.cpp, as a plain program that feeds it every file of its corpus.
 namespace FuzzSupport {
 
-// A folder of this process's own, removed at exit.
+// A folder of this process's own, removed at exit, on a failed check, on a sanitizer's report
+// and (through removeScratch) when the replay gives up on an input.
 QString scratchFolder();
+// Removes the scratch folder and the files in it now; safe in a signal handler.
+void removeScratch();
 // Writes the bytes to name in the scratch folder (replacing it) and returns the full path.
 QString writeScratch(const QString &name, const uint8_t *data, size_t size);
 QString writeScratch(const QString &name, const QByteArray &bytes);

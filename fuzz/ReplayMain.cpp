@@ -45,6 +45,7 @@ void timedOut(int)
     (void)!::write(2, head, sizeof head - 1);
     (void)!::write(2, g_current, std::strlen(g_current));
     (void)!::write(2, "\n", 1);
+    FuzzSupport::removeScratch();
     _exit(2);
 }
 

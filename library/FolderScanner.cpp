@@ -2,6 +2,7 @@
 #include "core/Helpers.h"
 #include "core/ListColumns.h"
 #include "platform/LegacyText.h"
+#include "platform/SafeFile.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -129,10 +130,15 @@ QList<QByteArray> FolderScanner::walkOne(const QByteArray &base, bool wantFolder
     };
     QVector<Found> files;
     QVector<std::pair<QString, QByteArray>> subfolders;
+    QList<QByteArray> temporaries;
     while (const dirent *e = ::readdir(dir)) {
         const char *raw = e->d_name;
         if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
             continue;
+        if (raw[0] == '.' && SafeFile::isTemporaryName(raw)) {
+            temporaries.append(raw);
+            continue;
+        }
         const QString name = QFile::decodeName(raw);
         quint64 wanted = 0;
         for (int i = 0; i < m_patterns.size(); ++i)
@@ -155,6 +161,9 @@ QList<QByteArray> FolderScanner::walkOne(const QByteArray &base, bool wantFolder
             subfolders.append({name, QByteArray(raw)});
         }
     }
+    if (!temporaries.isEmpty() && m_mayRemove && m_mayRemove(dirFd))
+        for (const QByteArray &name : temporaries)
+            SafeFile::removeStale(dirFd, name);
     ::closedir(dir);
 
     std::sort(files.begin(), files.end(), [](const Found &a, const Found &b) { return nameLess(a.name, b.name); });

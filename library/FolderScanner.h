@@ -38,6 +38,10 @@ public:
     // closing). The rows found so far are still handed on.
     void setStopWhen(std::function<bool()> stopWhen) { m_stopWhen = std::move(stopWhen); }
     bool stopped() const { return m_stopped; }
+    // The walk never lists the program's own temporary files (SafeFile). With this set, it
+    // also removes those an earlier run left (killed, power cut) in every folder it reads where
+    // mayRemove(folderFd) agrees, unless a write under way holds them.
+    void removeStaleTemporaries(std::function<bool(int folderFd)> mayRemove) { m_mayRemove = std::move(mayRemove); }
 
     // The stamps of the files the walks found, by full path, for the fill that follows: it
     // need not ask the file system again. Emptied by the call.
@@ -72,6 +76,7 @@ private:
     AddRows m_addRows;
     std::function<void()> m_letEventsRun;
     std::function<bool()> m_stopWhen;
+    std::function<bool(int folderFd)> m_mayRemove;
     bool m_stopped = false;
     QVector<Pattern> m_patterns;
     QVector<QVector<Row>> m_later; // rows of the second and later patterns, held to the walk's end

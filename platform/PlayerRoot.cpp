@@ -104,7 +104,7 @@ CheckedFolder PlayerRoot::openFolder(const QString &folder) const
     // is not the one the handle reaches.
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int err = errno;
-    if (!isMounted() || (fd >= 0 && !holds(fd))) {
+    if (fd >= 0 ? !stillHolds(fd) : !isMounted()) {
         if (fd >= 0)
             ::close(fd);
         return CheckedFolder(-1, ENODEV);

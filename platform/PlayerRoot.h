@@ -25,6 +25,9 @@ public:
     bool isMounted() const;
     // True when the open folder fd lies on the recorded file system.
     bool holds(int folderFd) const;
+    // True when root is still the recorded mount and the open folder fd lies on it: what is
+    // done through the handle now reaches the player.
+    bool stillHolds(int folderFd) const { return isMounted() && holds(folderFd); }
     // Opens folder (the root or a folder below it) and checks that the player is still this
     // file system and that the open folder lies on it. Everything then done through the handle
     // reaches this player even when another disk is mounted in its place afterwards.

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,7 +77,56 @@ QByteArray SafeFile::temporaryNameFor(const QByteArray &name, const QByteArray &
     // Too long for the folder: keep only a short extension.
     const int dot = name.lastIndexOf('.');
     const QByteArray ext = (dot > 0 && name.size() - dot <= 16) ? name.mid(dot) : QByteArray();
-    return ".qm-" + tag + ext + suffix;
+    return head + ext + suffix;
+}
+
+bool SafeFile::isTemporaryName(QByteArrayView name)
+{
+    const QByteArrayView head = ".qm-", end = DefaultSuffix;
+    if (!name.startsWith(head) || !name.endsWith(end) || name.size() > kNameMax)
+        return false;
+    const QByteArrayView rest = name.sliced(head.size(), name.size() - head.size() - end.size());
+    qsizetype digits = 0;
+    while (digits < rest.size() && digits < 8
+           && ((rest[digits] >= '0' && rest[digits] <= '9') || (rest[digits] >= 'a' && rest[digits] <= 'f')))
+        ++digits;
+    return digits > 0 && digits < rest.size() && rest[digits] == '-';
+}
+
+bool SafeFile::removeStale(int folderFd, const QByteArray &name)
+{
+    if (!isTemporaryName(name))
+        return false;
+    const int fd = ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // A write of this program holds its temporary file locked from the moment it made it.
+    struct stat opened {}, named {};
+    const bool stale = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)
+                       && ::fstatat(folderFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+                       && named.st_ino == opened.st_ino && named.st_dev == opened.st_dev;
+    const bool removed = stale && ::unlinkat(folderFd, name.constData(), 0) == 0;
+    ::close(fd);
+    return removed;
+}
+
+void SafeFile::removeStaleIn(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int listFd = fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    DIR *dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
+    if (!dir && listFd >= 0)
+        ::close(listFd);
+    QList<QByteArray> stale;
+    while (const dirent *e = dir ? ::readdir(dir) : nullptr)
+        if (isTemporaryName(e->d_name))
+            stale.append(e->d_name);
+    if (dir)
+        ::closedir(dir);
+    for (const QByteArray &name : stale)
+        removeStale(fd, name);
+    if (fd >= 0)
+        ::close(fd);
 }
 
 bool SafeFile::openFolder()
@@ -132,6 +183,8 @@ bool SafeFile::open()
         m_tempName.clear();
         return false;
     }
+    // Tells the clean-up of stale temporaries (removeStale) that this one is being written.
+    (void)::flock(m_fd, LOCK_EX | LOCK_NB);
     if (replacing) {
         // Owner first: a change of owner clears the set-id bits that the mode then restores.
         // Either may be refused (another user's file, FAT); the file is still written.

@@ -20,8 +20,8 @@ public:
     SafeFile(const SafeFile &) = delete;
     SafeFile &operator=(const SafeFile &) = delete;
 
-    // Appended to the temporary name (before open()), for temporaries that must not look like
-    // the kind of file they will become, such as a song being copied onto the player.
+    // The end of the temporary name (before open()); ".part" unless set. Never a song kind's
+    // extension: a temporary left by a crash or a power cut must not look like a song.
     void setTemporarySuffix(const QByteArray &suffix) { m_suffix = suffix; }
     // Creates the temporary file. A new file gets the usual permissions; a replaced one keeps
     // the old file's permissions, and its owner and group where the program may set them.
@@ -59,10 +59,19 @@ public:
 
     // Replaces target by bytes in one call.
     static bool replace(const QString &target, const QByteArray &bytes, int *error = nullptr);
-    // The hidden temporary name for a target name; it keeps the extension, so readers that go
-    // by the name see the file's kind, and stays within the file-name limit.
+    // The hidden temporary name for a target name: ".qm-", the tag (1 to 8 hex digits), "-",
+    // the name (only its extension when the whole would pass the file-name limit), the suffix.
     static QByteArray temporaryNameFor(const QByteArray &name, const QByteArray &tag,
-                                       const QByteArray &suffix = QByteArray());
+                                       const QByteArray &suffix = DefaultSuffix);
+    static constexpr char DefaultSuffix[] = ".part";
+    // Whether name is one of the program's temporary names, made as temporaryNameFor makes them
+    // with the default suffix.
+    static bool isTemporaryName(QByteArrayView name);
+    // Removes the temporary file name of folderFd left by an earlier run (killed, power cut),
+    // unless a write of this program holds it; true when it was removed.
+    static bool removeStale(int folderFd, const QByteArray &name);
+    // removeStale for every temporary of the program in the folder.
+    static void removeStaleIn(const QString &folder);
 
 private:
     bool openFolder();
@@ -72,7 +81,7 @@ private:
     QString m_target;
     QByteArray m_name;
     QByteArray m_tempName;
-    QByteArray m_suffix;
+    QByteArray m_suffix = DefaultSuffix;
     int m_folderFd = -1;
     int m_fd = -1;
     int m_error = 0;

@@ -458,7 +458,10 @@ bool AudioDecoder::keyFrameSeek(int64_t target, const std::function<bool()> &can
         const int64_t exactFrom = first + codecPreroll;
         // The first source sample fed to a fresh resampler: a whole period, late enough.
         const int64_t start = (exactFrom + inPeriod - 1) / inPeriod * inPeriod;
-        if (first > want || start + filterPreroll > sourceTarget) {
+        // A container that seeks to packets may land a little after the time asked for (an
+        // ASF packet starts with the end of a frame that began in the one before): what
+        // counts is that the preroll fits before the target.
+        if (start + filterPreroll > sourceTarget) {
             av_frame_unref(m_frame);
             continue; // landed too late: further back
         }

@@ -56,7 +56,9 @@ uint32_t AudioEngine::openDevice()
     want.freq = m_wantedFrequency;
     want.format = AUDIO_S16SYS;
     want.channels = AudioDecoder::Channels;
-    want.samples = 2048;
+    // A seek empties the stream's samples, and new ones leave at the next callback: one period
+    // (11.6 ms) is the most a seek waits for it.
+    want.samples = PeriodFrames;
     want.callback = feed;
     want.userdata = this;
     SDL_AudioSpec have;
@@ -73,6 +75,7 @@ uint32_t AudioEngine::openDevice()
     }
     m_frequency = have.freq;
     m_channels = have.channels;
+    m_periodFrames = have.samples;
     SDL_PauseAudioDevice(m_device, 0);
     return m_device;
 }

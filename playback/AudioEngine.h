@@ -49,10 +49,14 @@ public:
     // decoder thread reads a descriptor taken away from under it.
     void freeStreamsInside(const QString &folder);
 
+    // The frames the device asks for at each callback.
+    static constexpr int PeriodFrames = 512;
+
     // The open device (0 while nothing plays or is paused) and what it plays at.
     uint32_t device() const { return m_device; }
     int frequency() const { return m_frequency; }
     int channels() const { return m_channels; }
+    int periodFrames() const { return m_periodFrames; }
     // SDL's reason for the last failure to start.
     QString lastError() const { return m_lastError; }
 
@@ -72,6 +76,7 @@ private:
     uint32_t m_device = 0;
     int m_frequency = 0;
     int m_channels = 0;
+    int m_periodFrames = 0;
     QString m_lastError;
     mutable std::mutex m_streamsMutex; // the stream table, shared with the device's callback
     std::map<uint32_t, std::shared_ptr<AudioStream>> m_streams;

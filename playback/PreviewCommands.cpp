@@ -100,6 +100,11 @@ void PreviewCommands::setSliderValue(int value)
     m_slider->setValue(value);
 }
 
+void PreviewCommands::setSongLength(double seconds)
+{
+    m_slider->setSongLengthSec(seconds);
+}
+
 void PreviewCommands::setTimeText(const QString &text)
 {
     if (QLabel *l = label("lblTime")) {

@@ -29,6 +29,7 @@ public:
     int sliderValue() const override;
     int sliderMax() const override;
     void setSliderValue(int value) override;
+    void setSongLength(double seconds) override;
     void setTimeText(const QString &text) override;
     void setSongText(const QString &text) override;
     void setRateText(const QString &text) override;

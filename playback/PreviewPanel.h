@@ -11,6 +11,8 @@ public:
     virtual int sliderValue() const = 0;
     virtual int sliderMax() const = 0;
     virtual void setSliderValue(int value) = 0;
+    // The length of the song the slider stands for, in seconds.
+    virtual void setSongLength(double seconds) = 0;
     // lblTime, lblmuiscinfo, lblHz_Bit.
     virtual void setTimeText(const QString &text) = 0;
     virtual void setSongText(const QString &text) = 0;

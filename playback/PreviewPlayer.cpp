@@ -27,23 +27,22 @@ void PreviewPlayer::Play(int selectedRow)
 {
     if (m_list.count() == 0)
         return;
-    SharedState &state = SharedState::instance();
     const bool resume = m_paused && m_channel != 0;
     // Without a selected row there is nothing to open; a paused song still goes on.
     if (!resume && (selectedRow < 0 || selectedRow >= m_list.count()))
         return;
     QScopedValueRollback busy(m_busy, true);
     if (!resume)
-        state.PreviewPath = m_list.cell(selectedRow, LDirTemp);
+        m_path = m_list.cell(selectedRow, LDirTemp);
     m_failedInARow = 0;
-    PlayFile(state.PreviewPath);
+    PlayFile(m_path);
     m_lengthMs = GetPlayLengthMs();
     if (!resume) {
         showRow(selectedRow + 1);
-        state.PreviewIndex = selectedRow + 1;
+        m_index = selectedRow + 1;
         m_paused = false; // a pause pressed while no stream existed resumes nothing
     } else {
-        showRow(state.PreviewIndex);
+        showRow(m_index);
         m_paused = false;
     }
 }
@@ -105,7 +104,7 @@ double PreviewPlayer::GetPlayLengthMs()
 {
     const int64_t bytes = m_engine.BASS_ChannelGetLength(m_channel);
     const double seconds = m_engine.BASS_ChannelBytes2Seconds(m_channel, bytes);
-    SharedState::instance().PreviewLengthSec = seconds;
+    m_panel.setSongLength(seconds);
     return seconds * 1000;
 }
 
@@ -148,7 +147,7 @@ void PreviewPlayer::IconTick()
     m_panel.showFrame(1);
     const SharedState &state = SharedState::instance();
     // After a whole round of songs that do not open, it stops asking.
-    if (state.ContinuousPlay && !m_stopped && !m_paused && state.PreviewIndex != 0 && m_list.count() > 0
+    if (state.ContinuousPlay && !m_stopped && !m_paused && m_index != 0 && m_list.count() > 0
         && m_failedInARow < m_list.count())
         playNextRow();
 }
@@ -156,15 +155,14 @@ void PreviewPlayer::IconTick()
 void PreviewPlayer::playNextRow()
 {
     QScopedValueRollback busy(m_busy, true);
-    SharedState &state = SharedState::instance();
     const int n = m_list.count();
-    state.PreviewIndex = state.PreviewIndex >= n ? 1 : state.PreviewIndex + 1;
-    state.PreviewPath = m_list.cell(state.PreviewIndex - 1, LDirTemp);
-    PlayFile(state.PreviewPath);
+    m_index = m_index >= n ? 1 : m_index + 1;
+    m_path = m_list.cell(m_index - 1, LDirTemp);
+    PlayFile(m_path);
     if (m_channel != 0)
         m_failedInARow = 0;
     m_lengthMs = GetPlayLengthMs();
-    showRow(state.PreviewIndex);
+    showRow(m_index);
 }
 
 void PreviewPlayer::showRow(int index)

@@ -30,6 +30,9 @@ public:
     bool PreviewPaused() const { return m_paused; }
     bool PreviewStopped() const { return m_stopped; }
     double PreviewLengthMs() const { return m_lengthMs; }
+    // The song last opened, and its row, 1-based (0 before the first play).
+    QString PreviewPath() const { return m_path; }
+    int PreviewIndex() const { return m_index; }
 
 private:
     void PlayFile(const QString &path);
@@ -50,4 +53,6 @@ private:
     // A play in progress: the message box of a song that does not open lets the timers tick.
     bool m_busy = false;
     int m_failedInARow = 0;
+    QString m_path;
+    int m_index = 0;
 };

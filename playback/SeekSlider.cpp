@@ -1,6 +1,5 @@
 #include "playback/SeekSlider.h"
 #include "controls/StoredProperty.h"
-#include "core/SharedState.h"
 #include "controls/PropertyBag.h"
 #include "controls/TranslateColor.h"
 #include "playback/frmValueTip.h"
@@ -339,7 +338,7 @@ void SeekSlider::placeValueTip()
 {
     if (!m_tip)
         m_tip = new frmValueTip(this);
-    const QSize label = m_tip->setTipText(SliderGeometry::tipText(m_value, SharedState::instance().PreviewLengthSec));
+    const QSize label = m_tip->setTipText(SliderGeometry::tipText(m_value, m_songLengthSec));
     const QPoint corner = mapToGlobal(QPoint(0, 0));
     m_tip->setGeometry(QRect(geometryNow().tipPosition(corner, m_left, m_top, label), SliderGeometry::tipSize(label)));
     m_tip->show();

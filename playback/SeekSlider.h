@@ -40,6 +40,8 @@ public:
     void setRailPicture(const QPixmap &picture);
     bool ShowValueTip() const { return m_showValueTip; }
     void setShowValueTip(bool show);
+    // The length of the song the slider stands for, which the tip's time is a share of.
+    void setSongLengthSec(double seconds) { m_songLengthSec = seconds; }
 
     // The stored properties, in the control's read and store orders.
     void ReadProperties(const PropertyBag &bag);
@@ -92,6 +94,7 @@ private:
     QPixmap m_sliderIcon;
     QPixmap m_railPicture;
     bool m_showValueTip = true;
+    double m_songLengthSec = 0;
     int m_valueRange = 10;
     int m_lastValue = 0;
     bool m_dragging = false;

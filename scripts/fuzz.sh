@@ -22,11 +22,15 @@ export ASAN_OPTIONS="$ASAN_OPTIONS:malloc_context_size=4:quarantine_size_mb=64"
 runs=$root/build-asan/fuzz/runs
 rm -rf "$runs"
 mkdir -p "$runs"
+# The targets' scratch files live in memory; one folder for the whole run, removed at its end
+# also when libFuzzer ends a target on a time-out, which leaves its own folder behind.
+scratch=$(mktemp -d "$( [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}" )/qm-fuzz-run-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
 
 # fuzz_one TARGET: one libFuzzer run; its log and any crash input stay in runs/TARGET/.
 fuzz_one() {
     local target=$1 dir=$runs/$1
-    mkdir -p "$dir/corpus"
+    mkdir -p "$dir/corpus" "$scratch/$target"
     cp "$root/fuzz/corpus/$target/"* "$dir/corpus/"
     grep -o "^$target/[^ ]*" "$root/fuzz/known-failures.txt" | sed "s|^$target/||" | grep -v '^generated:' \
         | while read -r name; do rm -f "$dir/corpus/$name"; done || true
@@ -35,7 +39,7 @@ fuzz_one() {
     rm -f "$dir/corpus/"found-slow-*
     # -timeout: a damaged WMA header whose attribute count sends TagLib through many parses takes about 1 s,
     # and over 10 s under ASan; a real hang still shows.
-    if "$root/build-asan/fuzz/fuzz_$target" "$dir/corpus" -max_total_time="$seconds" -rss_limit_mb=2048 \
+    if TMPDIR=$scratch/$target "$root/build-asan/fuzz/fuzz_$target" "$dir/corpus" -max_total_time="$seconds" -rss_limit_mb=2048 \
            -timeout=25 -artifact_prefix="$dir/" -print_final_stats=1 > "$dir/log" 2>&1; then
         echo "fuzz: $target ok ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$dir/log" | grep -o '[0-9]*$') runs)"
     else
@@ -45,7 +49,7 @@ fuzz_one() {
     fi
 }
 export -f fuzz_one
-export root runs seconds
+export root runs seconds scratch
 
 start=$(date +%s)
 status=0

@@ -111,13 +111,17 @@ bool sameSong(const SongInfo &before, const SongInfo &after)
 
 SongInfo TagLibrary::readInfo(const QString &path)
 {
+    return readInfoAs(path, kindOf(path));
+}
+
+SongInfo TagLibrary::readInfoAs(const QString &path, const QString &kind)
+{
     TagText::installHandlers();
     SongInfo info;
     // A folder or a pipe named like a song would block or fail the readers.
     ReadStream stream(QFile::encodeName(path));
     if (!stream.isOpen())
         return info;
-    const QString kind = kindOf(path);
     if (const long long start = adtsStart(&stream, kind); start >= 0)
         AdtsSong::read(&stream, start, &info);
     else if (const std::unique_ptr<TagLib::File> file = SongFile::open(&stream, kind))
@@ -241,7 +245,7 @@ bool TagLibrary::writeTags(const QString &path, const TagEdits &edits, TagSaveEr
     }
     // The saved song must still be the same song: same stream, still readable, and no frame of
     // its old tag lost that the user did not change.
-    const bool checked = written && sameSong(before, readInfo(out.temporaryPath())) && framesKept(name, out, edits);
+    const bool checked = written && sameSong(before, readInfoAs(out.temporaryPath(), kind)) && framesKept(name, out, edits);
     // Several names share the file: replacing it would leave the others with the old one.
     if (checked && (linked ? out.commitInPlace() : out.commit()))
         return result = TagSaveError::None, true;

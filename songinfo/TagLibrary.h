@@ -48,6 +48,8 @@ public:
     // State-free and safe from any thread: what OpenMusicFile reads, and what SaveMusicFile
     // writes (only the fields set in edits).
     static SongInfo readInfo(const QString &path);
+    // The same for a file whose name does not tell its kind ("mp3", "flac", …).
+    static SongInfo readInfoAs(const QString &path, const QString &kind);
     static bool writeTags(const QString &path, const TagEdits &edits, TagSaveError *error = nullptr);
 
     ~TagLibrary();

@@ -3,7 +3,6 @@
 #include "core/ListColumns.h"
 #include "core/OperationGuard.h"
 #include "core/SettingsKeys.h"
-#include "core/SharedState.h"
 #include "core/SongListModel.h"
 #include "core/Helpers.h"
 #include "library/FailureReport.h"
@@ -13,12 +12,14 @@
 #include "library/SongKinds.h"
 #include "library/local/SongListFile.h"
 #include "library/local/frmSearch.h"
+#include "platform/SafeFile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QSet>
 
 namespace {
 constexpr int kSongIcon = 2;
@@ -153,6 +154,8 @@ void LocalSongLibrary::MNU_OPENJia()
                                   m_host.letEventsRun();
                               });
         scanner.setStopWhen([] { return OperationGuard::instance().stopRequested(); });
+        // Tag saves killed midway left them beside the songs.
+        scanner.removeStaleTemporaries([](int) { return true; });
         const QStringList patterns = SongKinds::enabledPatterns();
         if (!patterns.isEmpty()) {
             if (folderAlone)
@@ -189,10 +192,24 @@ QStringList LocalSongLibrary::addPaths(const QStringList &paths)
     return unreachable;
 }
 
+void LocalSongLibrary::removeStaleBeside(int firstRow)
+{
+    QSet<QString> folders;
+    for (int row = firstRow; row < m_model.count(); ++row) {
+        const QString path = m_model.cell(row, ListColumns::LDirTemp);
+        folders.insert(path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
+    }
+    for (const QString &folder : std::as_const(folders))
+        if (!folder.isEmpty())
+            SafeFile::removeStaleIn(folder);
+}
+
 void LocalSongLibrary::MNU_OPEN()
 {
+    const int first = m_model.count();
     const QStringList unreachable = addPaths(m_host.dialogs().openFileNames(
         m_host.dialogParent(), QStringLiteral("选择文件 - Quavermoor"), programFolder(), songFilters()));
+    removeStaleBeside(first);
     m_fill.FillSongInfo(m_model, SongInfoFill::Form::Files);
     m_host.setCountText(filesCountText(m_model.count()));
     showUnreachableReport(m_host.dialogs(), m_host.dialogParent(), unreachable);
@@ -227,9 +244,11 @@ void LocalSongLibrary::OpenMusicList()
         showError(m_host, QStringLiteral("无法打开歌曲列表文件：") + chosen);
         return;
     }
+    const int first = m_model.count();
     appendEntries(std::move(*entries));
     m_host.showSplash(QStringLiteral("正在加载歌曲文件附加信息..."));
     m_host.letEventsRun();
+    removeStaleBeside(first);
     m_fill.FillSongInfo(m_model, SongInfoFill::Form::ListFile);
     m_host.setCountText(filesCountText(m_model.count()));
     m_host.closeSplash();
@@ -264,7 +283,6 @@ void LocalSongLibrary::mnudel()
 void LocalSongLibrary::mnuclear()
 {
     m_model.clear();
-    SharedState::instance().PreviewPath.clear();
     m_host.setCountText(QStringLiteral("当前没有添加本地歌曲。"));
 }
 

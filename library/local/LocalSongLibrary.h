@@ -41,6 +41,9 @@ private:
     QStringList addPaths(const QStringList &paths);
     void appendEntries(QVector<SongListFile::Entry> &&entries);
     void showFolderCount();
+    // Tag saves killed midway left their temporaries beside the songs: the folders of the rows
+    // from firstRow on lose them, each folder looked at once.
+    void removeStaleBeside(int firstRow);
 
     SongListModel &m_model;
     QItemSelectionModel &m_selection;

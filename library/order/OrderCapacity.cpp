@@ -1,7 +1,6 @@
 #include "library/order/OrderCapacity.h"
 #include "core/Helpers.h"
 #include "core/ListColumns.h"
-#include "core/SharedState.h"
 #include "core/SongListModel.h"
 #include "controls/ProgressBar.h"
 #include "device/ChosenPlayer.h"
@@ -17,19 +16,18 @@ OrderCapacity::OrderCapacity(SongListModel &orders, OrderDisplays displays)
 {
 }
 
-OrderState OrderCapacity::JudgeOrderRow(const QString &name, double sizeToCount, double sizeOri, QString &dest,
-                                     Pass &pass)
+OrderState OrderCapacity::JudgeOrderRow(const QString &name, double sizeToCount, double sizeOri, Pass &pass)
 {
-    SharedState &state = SharedState::instance();
     const ChosenPlayer &player = ChosenPlayer::instance();
     if (!pass.names.contains(player.drive(), name))
-        state.PendingBytes += sizeToCount;
+        m_pendingBytes += sizeToCount;
+    QString dest;
     pass.rule.resolve(player.drive(), dest, &pass.names);
     if (pass.names.contains(dest, name))
         return OrderState::Exists;
-    if (player.freeBytes() > state.PendingBytes)
+    if (player.freeBytes() > m_pendingBytes)
         return OrderState::Ready;
-    state.PendingBytes -= sizeOri;
+    m_pendingBytes -= sizeOri;
     return OrderState::NoFit;
 }
 
@@ -37,8 +35,7 @@ void OrderCapacity::MatchOrderToCapacity()
 {
     ChosenPlayer &player = ChosenPlayer::instance();
     player.setUsedBytes(player.totalBytes() - player.freeBytes());
-    SharedState::instance().PendingBytes = 0;
-    QString dest;
+    m_pendingBytes = 0;
     Pass pass;
     m_orders.beginBulkUpdate();
     for (int row = 0; row < m_orders.count(); ++row) {
@@ -46,7 +43,7 @@ void OrderCapacity::MatchOrderToCapacity()
         // A source that has gone counts with the size it had when it was added.
         const QFileInfo source(m_orders.cell(row, ODir));
         const double current = source.isFile() ? double(source.size()) : sizeOri;
-        OrderStatus::set(m_orders, row, JudgeOrderRow(m_orders.cell(row, ODirAndFile), current, sizeOri, dest, pass));
+        OrderStatus::set(m_orders, row, JudgeOrderRow(m_orders.cell(row, ODirAndFile), current, sizeOri, pass));
     }
     m_orders.endBulkUpdate();
     int ready = 0;

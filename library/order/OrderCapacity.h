@@ -34,9 +34,9 @@ public:
 
     OrderCapacity(SongListModel &orders, OrderDisplays displays);
 
-    // The state of a song named name; counts sizeToCount against the free space and takes
-    // sizeOri back out when it does not fit. dest is the caller's destination, in and out.
-    OrderState JudgeOrderRow(const QString &name, double sizeToCount, double sizeOri, QString &dest, Pass &pass);
+    // The state of a song named name in its destination folder, resolved afresh; counts
+    // sizeToCount against the free space and takes sizeOri back out when it does not fit.
+    OrderState JudgeOrderRow(const QString &name, double sizeToCount, double sizeOri, Pass &pass);
     // Judges every row again and refreshes the projected use, the bar and the labels.
     void MatchOrderToCapacity();
     void ShowMatchRatio();
@@ -49,10 +49,15 @@ public:
     // The sizes of the rows marked ready, and their count.
     double readyBytes(int *count = nullptr) const;
 
+    // The bytes the judgements since the last match or clear have counted against the free space.
+    double pendingBytes() const { return m_pendingBytes; }
+    void clearPendingBytes() { m_pendingBytes = 0; }
+
     static inline const QString DotEnding = QStringLiteral(" 个文件可传输.");
     static inline const QString FullStopEnding = QStringLiteral(" 个文件可传输。");
 
 private:
     SongListModel &m_orders;
     OrderDisplays m_displays;
+    double m_pendingBytes = 0;
 };

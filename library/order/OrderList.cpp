@@ -1,6 +1,5 @@
 #include "library/order/OrderList.h"
 #include "core/ListColumns.h"
-#include "core/SharedState.h"
 #include "core/SongListModel.h"
 #include "core/SongRow.h"
 #include "device/ChosenPlayer.h"
@@ -16,7 +15,6 @@ OrderList::OrderList(SongListModel &orders, OrderCapacity &capacity) : m_orders(
 
 double OrderList::add(const SongListModel &local, const QVector<int> &rows, int *added)
 {
-    SharedState &state = SharedState::instance();
     QSet<QString> listed;
     for (int row = 0; row < m_orders.count(); ++row)
         listed.insert(m_orders.cell(row, ODirAndFile));
@@ -34,7 +32,7 @@ double OrderList::add(const SongListModel &local, const QVector<int> &rows, int 
             artist = QStringLiteral("未知艺术家");
         const qint64 bytes = local.number(row, LSizeOri);
         const double size = double(bytes);
-        const OrderState status = m_capacity.JudgeOrderRow(name, size, size, state.TargetDir, pass);
+        const OrderState status = m_capacity.JudgeOrderRow(name, size, size, pass);
         if (status == OrderState::Ready)
             readyBytes += size;
         SongRow cells(OrderCount);
@@ -110,5 +108,5 @@ void OrderList::ClearOrderList()
 {
     m_orders.clear();
     m_capacity.showEmptySummary();
-    SharedState::instance().PendingBytes = 0;
+    m_capacity.clearPendingBytes();
 }

@@ -105,9 +105,10 @@ void TransferRun::gotheorder()
                 finished(i, name, FileCopy::Result{false, ENODEV, PlayerRoot::GoneText});
             break;
         }
-        ResolveTargetDir(state.TargetDir);
+        QString target;
+        ResolveTargetDir(target);
         const QString source = m_orders.cell(i, ODir);
-        auto song = std::make_shared<FileCopy>(source, state.TargetDir + name);
+        auto song = std::make_shared<FileCopy>(source, target + name);
         song->requireDisk(disk);
         song->followBy(behind);
         const FileCopy::Result written = WriteShown(*song);
@@ -116,7 +117,7 @@ void TransferRun::gotheorder()
             finished(i, name, written);
             continue;
         }
-        flush.add(i, name, song, copyLyrics(lyricFolder, source, name, disk));
+        flush.add(i, name, song, copyLyrics(lyricFolder, source, name, target, disk));
     }
     flush.finishAll();
 
@@ -148,14 +149,13 @@ void TransferRun::mark(SongListModel &orders, int row, Mark mark)
 }
 
 QList<std::shared_ptr<FileCopy>> TransferRun::copyLyrics(QString &lyricFolder, const QString &source,
-                                                         const QString &name, const PlayerRoot &disk)
+                                                         const QString &name, QString target, const PlayerRoot &disk)
 {
     QList<std::shared_ptr<FileCopy>> copies;
     if (!Settings::read(Keys::LyricsTravel))
         return copies;
     const bool songFolder = Settings::read(Keys::LyricsBesideSong);
     const bool lyricFolderSet = Settings::read(Keys::LyricsFromFolder);
-    QString &target = SharedState::instance().TargetDir;
     // An empty lyric folder names no folder, not the root of the computer.
     if (lyricFolderSet && !lyricFolder.isEmpty())
         if (auto copy = writeLyric(lyricFolder, target, name, disk))

@@ -53,7 +53,7 @@ public:
 private:
     // The lyric files of a song, written but not yet flushed.
     QList<std::shared_ptr<FileCopy>> copyLyrics(QString &lyricFolder, const QString &source, const QString &name,
-                                                const PlayerRoot &disk);
+                                                QString target, const PlayerRoot &disk);
     static std::shared_ptr<FileCopy> writeLyric(QString &FromDir, QString &ToDir, const QString &Musicname,
                                                 const PlayerRoot &disk);
 

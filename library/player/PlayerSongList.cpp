@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "core/SongListModel.h"
 #include "device/ChosenPlayer.h"
+#include "device/PlayerCheck.h"
 #include "library/FailureReport.h"
 #include "library/FolderScanner.h"
 #include "library/player/PlayerListHost.h"
@@ -81,6 +82,8 @@ void PlayerSongList::ScanPlayerFolder(const QString &folder, const QStringList &
                               m_host.letEventsRun();
                           });
     scanner.setStopWhen([] { return OperationGuard::instance().stopRequested(); });
+    // Copies, tag saves and lyric downloads cut off midway left them; only on the player itself.
+    scanner.removeStaleTemporaries([disk = PlayerCheck::identity()](int folderFd) { return disk.stillHolds(folderFd); });
     scanner.ScanFolderTree(folder, patterns);
     flushPending();
     m_unreachable += scanner.takeUnreachable();

@@ -56,8 +56,6 @@ TEST_F(StartUpTest, LoadStartsLibrariesShowsTheWindowAndUnlocks)
         // The chooser may lock nothing; start-up unlocks after it.
         form.action(QStringLiteral("MNU_OPEN"))->setEnabled(false);
     };
-    SharedState::instance().PendingBytes = 99;
-    SharedState::instance().PreviewIndex = 4;
     ASSERT_TRUE(StartUp::FormLoad(form));
     EXPECT_TRUE(TagLibrary::instance().isStarted());
     EXPECT_TRUE(AudioEngine::instance().isStarted());
@@ -69,8 +67,6 @@ TEST_F(StartUpTest, LoadStartsLibrariesShowsTheWindowAndUnlocks)
     EXPECT_TRUE(form.action(QStringLiteral("MNU_OPEN"))->isEnabled());
     EXPECT_FALSE(form.findChild<QWidget *>(QStringLiteral("imgMusicON(0)"))->isVisible());
     EXPECT_TRUE(form.findChild<QWidget *>(QStringLiteral("imgMusicON(1)"))->isVisible());
-    EXPECT_EQ(SharedState::instance().PendingBytes, 0);
-    EXPECT_EQ(SharedState::instance().PreviewIndex, 0);
     ASSERT_NE(form.subclasser(), nullptr);
     EXPECT_TRUE(form.subclasser()->isActive());
     EXPECT_TRUE(dialogs.messages.isEmpty());

@@ -1,12 +1,24 @@
-// The suite's own support: what a failing comparison prints, and dialogs nobody answers.
+// The suite's own support: what a failing comparison prints, dialogs nobody answers, and
+// what the helpers leave behind.
 #include "common/DialogGuard.h"
+#include "common/MachineLock.h"
+#include "common/ScratchDir.h"
+#include "platform/FakeSystem.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <optional>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 TEST(QtPrinters, ShowTextsQuotedWithTheUnseenEscaped)
 {
@@ -65,4 +77,65 @@ TEST(DialogGuard, AModalWindowATestExpectsStaysOpenForIt)
     QDialog dialog;
     QTimer::singleShot(200, &dialog, [&dialog] { dialog.done(7); });
     EXPECT_EQ(dialog.exec(), 7);
+}
+
+namespace {
+// The raw names in a folder.
+QList<QByteArray> entries(const QByteArray &folder)
+{
+    QList<QByteArray> names;
+    if (DIR *d = ::opendir(folder.constData())) {
+        while (const dirent *e = ::readdir(d))
+            if (qstrcmp(e->d_name, ".") != 0 && qstrcmp(e->d_name, "..") != 0)
+                names << QByteArray(e->d_name);
+        ::closedir(d);
+    }
+    return names;
+}
+} // namespace
+
+// The fixtures that make folders named in GBK, read-only folders and a runtime folder of their
+// own leave the temporary folder as they found it.
+TEST(TestHelpers, LeaveNothingInTheTemporaryFolder)
+{
+    const ScratchDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray previous = qgetenv("TMPDIR");
+    qputenv("TMPDIR", tmp.rawPath());
+    {
+        FakeSystem sys;
+        sys.useOwnRuntimeFolder();
+        sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("PLAYER"));
+        const QByteArray gbk = sys.rawFolder("\xce\xd2\xb5\xc4 MP3/\xd2\xf4\xc0\xd6"); // 我的 MP3/音乐
+        const int fd = ::open((gbk + "/\xb8\xe8.mp3").constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644); // 歌.mp3
+        EXPECT_GE(fd, 0);
+        ::close(fd);
+        EXPECT_EQ(::chmod(gbk.constData(), 0500), 0);
+
+        const ScratchDir own;
+        EXPECT_EQ(::mkdir((own.rawPath() + "/\xd2\xf4\xc0\xd6").constData(), 0755), 0);
+        EXPECT_FALSE(entries(tmp.rawPath()).isEmpty()); // the helpers did make their folders here
+    }
+    previous.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", previous);
+    EXPECT_EQ(entries(tmp.rawPath()), QList<QByteArray>{});
+}
+
+// A second run waits for the machine, says so, and gives up after its bound; the hold is free
+// again once its holder lets it go.
+TEST(MachineLock, OneHolderAtATimeAndTheOtherSaysItWaits)
+{
+    const QByteArray name = "lock-test-" + QByteArray::number(QCoreApplication::applicationPid());
+    std::optional<MachineLock> first;
+    first.emplace(name);
+    ASSERT_TRUE(first->acquire(0));
+    MachineLock second(name);
+    ::testing::internal::CaptureStderr();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(second.acquire(300));
+    EXPECT_GE(clock.elapsed(), 300);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("for another test run to free quavermoor-" + name.toStdString()),
+              std::string::npos);
+    first.reset();
+    EXPECT_TRUE(second.acquire(0));
 }

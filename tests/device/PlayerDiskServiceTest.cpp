@@ -180,7 +180,6 @@ TEST(PlayerDiskService, TwoSticksOpenTheChooserInTableOrderAndSelectChooses)
     MainWindowTree tree;
     const QString f = sys.addStick(QStringLiteral("sdc"), 32, QStringLiteral("F"));
     const QString g = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("G"));
-    SharedState::instance().PreviewPath = QStringLiteral("/x.mp3");
     PlayerDiskService control(&tree.window);
     Calls calls;
     whileChooserOpen(control, [&](Form5 *chooser) {
@@ -194,14 +193,12 @@ TEST(PlayerDiskService, TwoSticksOpenTheChooserInTableOrderAndSelectChooses)
         selectButton(chooser)->click();
     });
     control.GetDriveNum();
-    const SharedState &state = SharedState::instance();
     EXPECT_EQ(ChosenPlayer::instance().drive(), g);
     EXPECT_TRUE(PlayerInfo::isPlayerChosen());
     EXPECT_EQ(tree.text("Labelpanfu"), QStringLiteral("当前播放器磁盘[") + g.chopped(1) + QStringLiteral("]"));
     // Any player before is let go of and the order list judged at once; the songs are listed
     // once the chooser has closed.
     EXPECT_EQ(calls.log, (QStringList{QStringLiteral("forgotten"), QStringLiteral("figures"), QStringLiteral("chosen ") + g}));
-    EXPECT_EQ(state.PreviewPath, QStringLiteral("/x.mp3")); // only the search forgets the preview
 }
 
 TEST(PlayerDiskService, MoreThanTenCandidatesChooseNothing)
@@ -226,7 +223,6 @@ TEST(PlayerDiskService, SearchForgetsThePlayerEvenWhenClosedWithoutChoice)
     PlayerDiskService control(&tree.window);
     control.GetDriveNum();
     ASSERT_TRUE(PlayerInfo::isPlayerChosen());
-    SharedState::instance().PreviewPath = QStringLiteral("/x.mp3");
     whileChooserOpen(control, [&](Form5 *chooser) {
         EXPECT_FALSE(PlayerInfo::isPlayerChosen());
         EXPECT_EQ(chooser->roots(), QStringList{stick});
@@ -238,7 +234,6 @@ TEST(PlayerDiskService, SearchForgetsThePlayerEvenWhenClosedWithoutChoice)
     control.Search();
     EXPECT_FALSE(PlayerInfo::isPlayerChosen());
     EXPECT_EQ(tree.text("Labelpanfu"), QStringLiteral("播放器未设置"));
-    EXPECT_EQ(SharedState::instance().PreviewPath, QString());
 }
 
 TEST(PlayerDiskService, DeviceChangeWithAPlayerChosenChangesNothing)

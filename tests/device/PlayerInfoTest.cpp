@@ -75,12 +75,10 @@ TEST(PlayerInfo, DiskWithoutLabelAndCardReaderWithoutMedia)
 TEST(PlayerInfo, ResetForgetsThePlayerButKeepsItsFigures)
 {
     MainWindowTree tree;
-    SharedState &state = SharedState::instance();
     ChosenPlayer &player = ChosenPlayer::instance();
     player.take(QStringLiteral("/media/ann/PLAYER/"));
     player.setFigures(1000, 250);
     player.setUsedBytes(900);
-    state.PendingBytes = 300;
     player.setChosen(true);
     // The lists let go of the player through the signal (their part is tested where they are
     // wired); nothing else is said.
@@ -106,7 +104,6 @@ TEST(PlayerInfo, ResetForgetsThePlayerButKeepsItsFigures)
         EXPECT_EQ(tree.text(name), QString()) << name;
     EXPECT_EQ(said, QStringList{QStringLiteral("forgotten")});
     EXPECT_EQ(player.usedBytes(), 0);
-    EXPECT_EQ(state.PendingBytes, 300);
     EXPECT_EQ(player.drive(), QStringLiteral("/media/ann/PLAYER/"));
     EXPECT_EQ(player.totalBytes(), 1000);
 }

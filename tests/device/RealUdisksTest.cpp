@@ -2,6 +2,7 @@
 // machine allows it (root, loop devices). Where no udev daemon runs, the test runs its own for
 // the time of the test. Everything it sets up is taken down again, also when it fails.
 #include "PrivateBus.h"
+#include "common/MachineLock.h"
 #include "common/ScriptedDialogs.h"
 #include "common/TimeBounds.h"
 #include "device/DriveEjector.h"
@@ -25,7 +26,6 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -36,6 +36,7 @@ const QString Service = QStringLiteral("org.freedesktop.UDisks2");
 const QString FilesystemIface = QStringLiteral("org.freedesktop.UDisks2.Filesystem");
 constexpr int CallTimeoutMs = 15000;
 constexpr int WaitMs = 10000;
+constexpr int LockWaitMs = 90000;
 
 struct ToolRun
 {
@@ -147,11 +148,13 @@ protected:
                 GTEST_SKIP() << tool << " is not installed here";
 
         // udev, loop devices and udisksd belong to the whole machine: one run at a time, also
-        // across builds of the program.
-        m_lock = ::open("/run/lock/quavermoor-real-udisks.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        ASSERT_GE(m_lock, 0);
-        ASSERT_TRUE(eventually([this] { return ::flock(m_lock, LOCK_EX | LOCK_NB) == 0; }, 120000))
-            << "another run of this test held the machine for two minutes";
+        // across builds of the program. Another run's test takes well under a minute.
+        if (!m_machine.acquire(LockWaitMs))
+            GTEST_SKIP() << "another test run held udev, the loop devices and udisksd for " << LockWaitMs / 1000
+                         << " s: this test needs the machine alone";
+        // udisksd makes /media/<user> for its mount points; one it made goes with them.
+        m_mediaBefore = mediaFolders();
+        m_mediaSeen = true;
 
         if (!udevAnswers())
             startUdev();
@@ -221,8 +224,20 @@ protected:
             std::cerr << "udisksd said:\n" << m_daemon.readAll().toStdString() << '\n';
         m_privateBus.reset();
         stopUdev();
-        if (m_lock >= 0)
-            ::close(m_lock);
+        // rmdir takes only an empty folder: one with a mount point or a file in it stays.
+        if (m_mediaSeen)
+            for (const QString &folder : mediaFolders())
+                if (!m_mediaBefore.contains(folder))
+                    QDir().rmdir(folder);
+    }
+
+    static QStringList mediaFolders()
+    {
+        QStringList folders;
+        for (const QString &base : {QStringLiteral("/media"), QStringLiteral("/run/media")})
+            for (const QString &name : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                folders << base + QLatin1Char('/') + name;
+        return folders;
     }
 
     // Runs a udev daemon for the time of the test and lets it see the block devices present.
@@ -282,7 +297,9 @@ protected:
 
     const QString m_udisksd = QStringLiteral("/usr/libexec/udisks2/udisksd");
     const QString m_busName = QStringLiteral("real-udisks-test");
-    int m_lock = -1;
+    MachineLock m_machine{"real-udisks"};
+    QStringList m_mediaBefore; // the folders /media and /run/media held before the test
+    bool m_mediaSeen = false;
     QProcess m_udevd;
     bool m_ownUdev = false;
     bool m_udevDirExisted = true;

@@ -31,7 +31,7 @@ TEST_F(CapacityTest, GreedyInListOrderTakesBackWhatDoesNotFit)
     listSongs({{QStringLiteral("a.mp3"), 700}, {QStringLiteral("b.mp3"), 500}, {QStringLiteral("c.mp3"), 200}});
     match(1000);
     EXPECT_EQ(statuses(), QStringList({Ready, NoFit, Ready}));
-    EXPECT_DOUBLE_EQ(state().PendingBytes, 900);
+    EXPECT_DOUBLE_EQ(capacity->pendingBytes(), 900);
     EXPECT_DOUBLE_EQ(ChosenPlayer::instance().usedBytes(), 10000 - 1000 + 900);
     EXPECT_EQ(bar.Value(), 99);
     EXPECT_EQ(signReady.text(), QStringLiteral("音乐文件与容量匹配(99.00%)"));
@@ -53,7 +53,7 @@ TEST_F(CapacityTest, ASongOnThePlayerIsFoundWhateverItsLetterCase)
     match(1000);
     // With the root as destination its size is not counted, so the next song still fits.
     EXPECT_EQ(statuses(), QStringList({Exists, Ready}));
-    EXPECT_DOUBLE_EQ(state().PendingBytes, 900);
+    EXPECT_DOUBLE_EQ(capacity->pendingBytes(), 900);
 }
 
 TEST_F(CapacityTest, MusicFolderSongsCountWhenTheyAreNotInTheRoot)
@@ -64,7 +64,7 @@ TEST_F(CapacityTest, MusicFolderSongsCountWhenTheyAreNotInTheRoot)
     match(1000);
     // Lying only in Music/, the first is found but its size still takes room from the second.
     EXPECT_EQ(statuses(), QStringList({Exists, NoFit, Ready}));
-    EXPECT_DOUBLE_EQ(state().PendingBytes, 900);
+    EXPECT_DOUBLE_EQ(capacity->pendingBytes(), 900);
 }
 
 TEST_F(CapacityTest, ARootOnlySongThatDoesNotFitIsTakenOutThoughNeverCounted)
@@ -75,7 +75,7 @@ TEST_F(CapacityTest, ARootOnlySongThatDoesNotFitIsTakenOutThoughNeverCounted)
     makeFile(QStringLiteral("player/x.mp3"), 3);
     match(100);
     EXPECT_EQ(statuses(), QStringList({Exists, NoFit, Ready}));
-    EXPECT_DOUBLE_EQ(state().PendingBytes, 200 - 500 + 350);
+    EXPECT_DOUBLE_EQ(capacity->pendingBytes(), 200 - 500 + 350);
 }
 
 TEST_F(CapacityTest, MatchingCreatesTheMusicFolderEvenWithoutATransfer)
@@ -95,7 +95,7 @@ TEST_F(CapacityTest, MatchingCountsTheSourceAsItIsNowOrAsAddedWhenGone)
     match(1000);
     // 700 + 300 reaches the free space: the second is out and its stored size taken back.
     EXPECT_EQ(statuses(), QStringList({Ready, NoFit, Ready}));
-    EXPECT_DOUBLE_EQ(state().PendingBytes, 900);
+    EXPECT_DOUBLE_EQ(capacity->pendingBytes(), 900);
     // The projected use adds the stored sizes of the ready rows.
     EXPECT_DOUBLE_EQ(ChosenPlayer::instance().usedBytes(), 9000 + 100 + 200);
 }
@@ -137,7 +137,7 @@ TEST_F(CapacityTest, TextsChangedByHandDoNotChangeWhatIsCounted)
     QFile::remove(tmp.filePath(QStringLiteral("songs/a.mp3"))); // counts with its size when added
     match(1000);
     EXPECT_EQ(statuses(), QStringList({Ready, Ready}));
-    EXPECT_DOUBLE_EQ(state().PendingBytes, 900);
+    EXPECT_DOUBLE_EQ(capacity->pendingBytes(), 900);
     EXPECT_EQ(totalSize.text(), QStringLiteral("可传输歌曲总大小共 900 Bytes。"));
 }
 

@@ -3,6 +3,8 @@
 #include "library/FolderScanner.h"
 #include "library/SongKinds.h"
 #include "core/OperationGuard.h"
+#include "common/TestPaths.h"
+#include "library/local/SongListFile.h"
 
 using namespace ListColumns;
 
@@ -288,3 +290,39 @@ TEST_F(FolderScan, NamesThatAreNotUtf8AreLeftOutAndNamedInOneMessage)
     addFolder(path(QStringLiteral("root/sub")));
     EXPECT_TRUE(host.scripted.messages.isEmpty());
 }
+
+// A tag save of a local song killed midway left its half file beside it: however the song comes
+// into the list (a folder, chosen files, a song list file), only the song is listed, the half
+// file goes, and a file of the user's named alike stays.
+class StaleBesideLocalSongs : public LibraryTest, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(StaleBesideLocalSongs, AKilledSavesHalfFileIsNoSongAndGoes)
+{
+    const QString way = QLatin1String(GetParam());
+    const QString song = path(QStringLiteral("root/甲.mp3"));
+    QDir().mkpath(path(QStringLiteral("root")));
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("song.mp3")), song));
+    QFile::setPermissions(song, QFile::ReadOwner | QFile::WriteOwner);
+    const QString half = halfOfAKilledSave(song);
+    ASSERT_TRUE(SafeFile::isTemporaryName(QFile::encodeName(half))) << qPrintable(half);
+    makeFile(QStringLiteral("root/.qm-notes-甲.mp3.part"));
+    if (way == QLatin1String("folder")) {
+        addFolder(path(QStringLiteral("root")));
+    } else if (way == QLatin1String("files")) {
+        host.scripted.fileLists.push_back({song});
+        library->MNU_OPEN();
+    } else {
+        SongListModel listed{localColumns()};
+        listed.appendRows({FolderScanner::walkRow(path(QStringLiteral("root/")), QStringLiteral("甲.mp3"), 1)});
+        ASSERT_TRUE(SongListFile::write(path(QStringLiteral("list.Mp3List")), listed));
+        host.scripted.openNames.push_back(path(QStringLiteral("list.Mp3List")));
+        library->OpenMusicList();
+    }
+    EXPECT_EQ(relPaths(), QStringList{"root/甲.mp3"});
+    EXPECT_EQ(QDir(path(QStringLiteral("root"))).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{".qm-notes-甲.mp3.part", "甲.mp3"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, StaleBesideLocalSongs, ::testing::Values("folder", "files", "list file"));

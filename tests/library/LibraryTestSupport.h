@@ -7,6 +7,7 @@
 #include "library/LibraryHost.h"
 #include "library/local/LocalSongLibrary.h"
 #include "device/ChosenPlayer.h"
+#include "platform/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +16,33 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <deque>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// What a tag save of song killed midway (kill -9, a power cut) leaves beside it: the temporary
+// file with half the song's bytes, made by the program's own write path. Its name, or empty.
+inline QString halfOfAKilledSave(const QString &song)
+{
+    const QStringList before = QDir(QFileInfo(song).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+    const pid_t child = fork();
+    if (child == 0) {
+        QFile in(song);
+        SafeFile out(song);
+        if (in.open(QIODevice::ReadOnly) && out.open() && out.write(in.read(qMax<qint64>(in.size() / 2, 1))))
+            ::raise(SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFSIGNALED(status))
+        return QString();
+    QStringList after = QDir(QFileInfo(song).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+    for (const QString &name : before)
+        after.removeOne(name);
+    return after.size() == 1 ? after.first() : QString();
+}
 
 // Scripted answers to the dialogs, and a record of what was asked.
 struct ScriptedDialogs : DialogProvider

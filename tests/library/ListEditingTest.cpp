@@ -108,12 +108,10 @@ TEST_F(ListEditing, EveryOtherDeleteRemovesTheCurrentRowAndKeepsTheFile)
     EXPECT_EQ(host.countText, QStringLiteral("共加载本地歌曲 0 个。"));
 }
 
-TEST_F(ListEditing, ClearForgetsThePreviewSong)
+TEST_F(ListEditing, ClearEmptiesTheListAndSaysSo)
 {
-    SharedState::instance().PreviewPath = files[0];
     library->mnuclear();
     EXPECT_EQ(model.count(), 0);
-    EXPECT_TRUE(SharedState::instance().PreviewPath.isEmpty());
     EXPECT_EQ(host.countText, QStringLiteral("当前没有添加本地歌曲。"));
     library->DelfileReal(); // no current row: nothing is asked
     EXPECT_TRUE(host.scripted.confirmTexts.isEmpty());

@@ -23,10 +23,14 @@ TEST_F(OrderTest, AddingFillsTheRowFromTheLocalSong)
     // 300 + 300 fit in 1000; the third reaches 900 and still fits.
     EXPECT_EQ(statuses(), QStringList({Ready, Ready, Ready}));
     EXPECT_DOUBLE_EQ(ChosenPlayer::instance().usedBytes(), 900);
-    EXPECT_EQ(state().TargetDir, player);
     EXPECT_EQ(filesToUp.text(), QStringLiteral("共 3 个预备传输命令,3 个文件可传输."));
     EXPECT_EQ(totalSize.text(), QStringLiteral("可传输歌曲总大小共 900 Bytes。"));
     EXPECT_EQ(signReady.text(), QStringLiteral("音乐文件与容量匹配(9.00%)"));
+    // The rows were judged against the player's root, the destination the settings name.
+    list->ClearOrderList();
+    makeFile(QStringLiteral("player/b.mp3"));
+    EXPECT_EQ(list->addSelected(local, {1}), 1);
+    EXPECT_EQ(statuses(), QStringList({Exists}));
 }
 
 TEST_F(OrderTest, AddedRowsCarryTheirStatesAndSizesAsFigures)
@@ -63,13 +67,13 @@ TEST_F(OrderTest, AddingTwiceAddsNothingAndChangesNothing)
     addLocal(QStringLiteral("b.mp3"), 600);
     list->addSelected(local, {0, 1});
     const QStringList before = statuses();
-    const double used = ChosenPlayer::instance().usedBytes(), pending = state().PendingBytes;
+    const double used = ChosenPlayer::instance().usedBytes(), pending = capacity->pendingBytes();
     ChosenPlayer::instance().setFigures(ChosenPlayer::instance().totalBytes(), 1e9); // would make the second fit if it were judged again
     EXPECT_EQ(list->addSelected(local, {0, 1}), 0);
     EXPECT_EQ(statuses(), before);
     EXPECT_EQ(before, QStringList({Ready, NoFit}));
     EXPECT_DOUBLE_EQ(ChosenPlayer::instance().usedBytes(), used);
-    EXPECT_DOUBLE_EQ(state().PendingBytes, pending);
+    EXPECT_DOUBLE_EQ(capacity->pendingBytes(), pending);
 }
 
 TEST_F(OrderTest, OneRowPerFileNameCountingLetterCase)
@@ -110,7 +114,7 @@ TEST_F(OrderTest, AddedSongsAreJudgedAgainstWhatIsPendingSinceTheLastMatch)
     EXPECT_EQ(statuses(), QStringList({Exists}));
     list->addSelected(local, {1});
     EXPECT_EQ(statuses(), QStringList({Exists, Ready}));
-    EXPECT_DOUBLE_EQ(state().PendingBytes, 600);
+    EXPECT_DOUBLE_EQ(capacity->pendingBytes(), 600);
 }
 
 TEST_F(OrderTest, RemovingTheSelectedCommandMatchesTheRestAgain)
@@ -139,7 +143,7 @@ TEST_F(OrderTest, ClearingAllTakesTheReadyRowsOutOfTheProjectedUse)
     list->Clearall();
     EXPECT_EQ(orders.count(), 0);
     EXPECT_DOUBLE_EQ(ChosenPlayer::instance().usedBytes(), used - 700);
-    EXPECT_DOUBLE_EQ(state().PendingBytes, 0);
+    EXPECT_DOUBLE_EQ(capacity->pendingBytes(), 0);
     EXPECT_EQ(signReady.text(), QStringLiteral("音乐文件与容量匹配(0.00%)"));
     EXPECT_EQ(filesToUp.text(), QStringLiteral("共 0 个预备传输命令,0 个文件可传输."));
     EXPECT_EQ(totalSize.text(), QStringLiteral("可传输歌曲总大小共 0 Bytes。"));

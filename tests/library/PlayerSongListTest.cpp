@@ -2,6 +2,7 @@
 #include "RawNames.h"
 #include "library/FolderScanner.h"
 #include "device/ChosenPlayer.h"
+#include "platform/SafeFile.h"
 
 using namespace ListColumns;
 
@@ -171,3 +172,36 @@ TEST_F(PlayerSongLoad, ASongNamedNotInUtf8IsLeftOutAndNamed)
     EXPECT_EQ(names(), QStringList{"a.mp3"});
     EXPECT_EQ(player.scripted.messages.size(), 2);
 }
+
+// Half files of writes cut off midway, on the player and beside it: none shows as a song; the
+// program's own stale ones go when the player is chosen, but only from the player itself, and
+// never a file of the user's named alike or a temporary a write under way is filling.
+class PlayerStaleTemporaries : public PlayerSongLoad, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(PlayerStaleTemporaries, NoHalfFileShowsAndOnlyTheProgramsStaleOnesGo)
+{
+    const bool onThePlayer = GetParam();
+    const QString song = putSong("song.mp3", QStringLiteral("Music/甲.mp3"));
+    const QString half = halfOfAKilledSave(song);
+    ASSERT_TRUE(SafeFile::isTemporaryName(QFile::encodeName(half))) << qPrintable(half);
+    const QStringList users{".qm-notes-甲.mp3.part", "qm-44fe25f3-甲.mp3.part", ".qm-44fe25f3-甲.part.txt"};
+    for (const QString &name : users)
+        putFile(QStringLiteral("Music/") + name);
+    putFile(QStringLiteral("乙.wav"));
+    SafeFile writing(root + QStringLiteral("乙.wav"));
+    ASSERT_TRUE(writing.open() && writing.write("new"));
+    if (!onThePlayer)
+        ChosenPlayer::reset(); // no player chosen: the walk cannot tell the disk is the player
+    list.LoadPlayerSongs(root);
+
+    EXPECT_EQ(names(), (QStringList{"甲.mp3", "乙.wav"}));
+    EXPECT_NE(QFileInfo::exists(root + QStringLiteral("Music/") + half), onThePlayer);
+    for (const QString &name : users)
+        EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("Music/") + name)) << qPrintable(name);
+    EXPECT_TRUE(writing.commit());
+    EXPECT_EQ(QFileInfo(root + QStringLiteral("乙.wav")).size(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Players, PlayerStaleTemporaries, ::testing::Bool());

@@ -127,7 +127,7 @@ TEST_F(TransferTest, ReadySongsArriveOnThePlayerAndTheListIsEmptiedAfterwards)
     EXPECT_EQ(diskRefreshes, 2);
     EXPECT_EQ(orders.count(), 0);
     EXPECT_EQ(filesToUp.text(), QStringLiteral("共 0 个预备传输命令,0 个文件可传输."));
-    EXPECT_DOUBLE_EQ(state().PendingBytes, 0);
+    EXPECT_DOUBLE_EQ(capacity->pendingBytes(), 0);
     EXPECT_EQ(reloads, QStringList({"clear", player}));
     EXPECT_EQ(windowText, QStringLiteral("刷新播放器上文件详细信息 ..."));
     EXPECT_EQ(Form6::current(), nullptr);

@@ -1,10 +1,11 @@
 #pragma once
 // A fixture system under QUAVERMOOR_SYSROOT: a sysfs block tree, a mount table and udev data,
 // whose mount points are real folders of a temporary "media" tree.
+#include "common/ScratchDir.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QTemporaryDir>
 #include <QtGlobal>
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -29,8 +30,6 @@ public:
 
     FakeSystem()
     {
-        m_media.setAutoRemove(true);
-        m_root.setAutoRemove(true);
         m_rootPath = QDir(m_root.path()).canonicalPath();
         m_mediaPath = QDir(m_media.path()).canonicalPath();
         qputenv("QUAVERMOOR_SYSROOT", m_rootPath.toUtf8());
@@ -202,8 +201,9 @@ private:
             QFile::link(QStringLiteral("../") + rel, sys + QStringLiteral("block/") + name);
     }
 
-    QTemporaryDir m_root;
-    QTemporaryDir m_media;
+    // Removed by raw names: the tests make folders named in GBK.
+    ScratchDir m_root;
+    ScratchDir m_media;
     QString m_rootPath;
     QString m_mediaPath;
     QHash<QString, QString> m_nodes;

@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -71,24 +73,82 @@ TEST_F(SafeFileTest, DiscardedOrFailedLeavesTheOldFile)
     EXPECT_EQ(err, ENOENT);
 }
 
-TEST_F(SafeFileTest, TemporaryNamesKeepTheKindAndFitTheLimit)
+TEST_F(SafeFileTest, TemporaryNamesNeverEndLikeASongAndFitTheLimit)
 {
     const QByteArray longName = QByteArray(250, 'x') + ".flac";
-    const struct { QByteArray name, suffix, expected; } cases[] = {
-        {"song.mp3", "", ".qm-ab12-song.mp3"},
-        {"song.mp3", ".part", ".qm-ab12-song.mp3.part"},
-        {longName, "", ".qm-ab12.flac"},
-        {QByteArray(252, 'y'), ".part", ".qm-ab12.part"},
+    const struct { QByteArray name, expected; } cases[] = {
+        {"song.mp3", ".qm-ab12-song.mp3.part"},
+        {longName, ".qm-ab12-.flac.part"},
+        {QByteArray(252, 'y'), ".qm-ab12-.part"},
     };
     for (const auto &c : cases) {
-        const QByteArray t = SafeFile::temporaryNameFor(c.name, "ab12", c.suffix);
+        const QByteArray t = SafeFile::temporaryNameFor(c.name, "ab12");
         EXPECT_EQ(t, c.expected) << c.name.left(20).constData();
         EXPECT_LE(t.size(), 255);
+        EXPECT_TRUE(SafeFile::isTemporaryName(t)) << t.constData();
     }
+    // The name a write really uses.
+    put("甲.mp3", "old");
+    SafeFile f(path("甲.mp3"));
+    ASSERT_TRUE(f.open());
+    EXPECT_TRUE(f.temporaryName().endsWith("-甲.mp3.part")) << f.temporaryName().constData();
+    EXPECT_TRUE(SafeFile::isTemporaryName(f.temporaryName()));
     // A song whose name is near the limit can still be replaced.
     put(QString::fromLatin1(longName), "old");
     ASSERT_TRUE(SafeFile::replace(path(QString::fromLatin1(longName)), "new"));
     EXPECT_EQ(get(QString::fromLatin1(longName)), "new");
+}
+
+// Only the program's own names count as its temporaries; names a user or another program
+// might give a file, however close, do not.
+TEST_F(SafeFileTest, TemporaryNamesAreTheProgramsOwnExactly)
+{
+    for (const char *own : {".qm-44fe25f3-甲.mp3.part", ".qm-0-a.part", ".qm-ab12-.flac.part", ".qm-ab12-QuavermoorSet.ini.part"})
+        EXPECT_TRUE(SafeFile::isTemporaryName(own)) << own;
+    for (const char *other : {".qm-44fe25f3-甲.mp3", "qm-44fe25f3-甲.mp3.part", ".qm-notes-甲.part", ".qm-44FE25F3-甲.part",
+                              ".qm-123456789-a.part", ".qm--a.part", ".qm-ab12.part", ".qm-ab12-a.part.mp3",
+                              ".QM-ab12-a.part", ".qm-ab12-a.PART", "甲.mp3.part", ".part"})
+        EXPECT_FALSE(SafeFile::isTemporaryName(other)) << other;
+}
+
+// A write killed midway (kill -9, a power cut) leaves its temporary file; the clean-up takes it
+// and nothing else: not a similar name of the user's, not the temporary of a write under way.
+TEST_F(SafeFileTest, StaleTemporariesGoAndEverythingElseStays)
+{
+    put("甲.mp3", "song");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SafeFile killed(path("甲.mp3"));
+        if (killed.open() && killed.write(QByteArray(1 << 20, 'h')))
+            ::raise(SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    QStringList left = entries();
+    left.removeAll(QStringLiteral("甲.mp3"));
+    ASSERT_EQ(left.size(), 1);
+    const QByteArray stale = QFile::encodeName(left[0]);
+    ASSERT_TRUE(SafeFile::isTemporaryName(stale));
+
+    for (const char *mine : {".qm-44fe25f3-甲.mp3", ".qm-notes-甲.mp3.part", "qm-1-甲.mp3.part"})
+        put(QString::fromUtf8(mine), "user");
+    put("乙.mp3", "old");
+    SafeFile writing(path("乙.mp3"));
+    ASSERT_TRUE(writing.open() && writing.write("new"));
+
+    const int folder = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    for (const QString &name : entries())
+        SafeFile::removeStale(folder, QFile::encodeName(name));
+    ::close(folder);
+    EXPECT_EQ(entries(), (QStringList{".qm-44fe25f3-甲.mp3", QFile::decodeName(writing.temporaryName()),
+                                      ".qm-notes-甲.mp3.part", "qm-1-甲.mp3.part", "乙.mp3", "甲.mp3"}));
+    EXPECT_TRUE(writing.commit());
+    EXPECT_EQ(get("乙.mp3"), "new");
+    EXPECT_EQ(get("甲.mp3"), "song");
 }
 
 TEST_F(SafeFileTest, WorksRelativeToTheFolderItOpened)

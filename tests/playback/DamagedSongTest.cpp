@@ -211,15 +211,7 @@ TEST(DamagedSong, PartlyDownloadedSongsPlayWhatIsThereAndEnd)
     QTemporaryDir dir;
     for (const Kind &k : kinds) {
         const QString whole = dir.filePath(QStringLiteral("whole-") + QLatin1String(k.name));
-        if (QLatin1String(k.name).endsWith(QLatin1String(".ape"))) {
-            const QString wav = dir.filePath(QStringLiteral("for-ape.wav"));
-            ASSERT_TRUE(ffmpegSong(twoToneSource(Seconds, 44100), {"-c:a", "pcm_s16le", wav}));
-            QProcess jmac;
-            jmac.start(QStringLiteral("jmac"), {QStringLiteral("c2000"), wav, whole});
-            ASSERT_TRUE(jmac.waitForFinished(60000) && jmac.exitCode() == 0);
-        } else {
-            ASSERT_TRUE(ffmpegSong(twoToneSource(Seconds, 44100), k.args + QStringList{whole})) << k.name;
-        }
+        ASSERT_TRUE(songOfKind(twoToneSource(Seconds, 44100), k.args, whole)) << k.name;
         const QByteArray bytes = readAll(whole);
         const QString path = dir.filePath(QLatin1String(k.name));
         ASSERT_TRUE(writeAll(path, bytes.left(bytes.size() / 2)) && growTo(path, qint64(1) << 30));

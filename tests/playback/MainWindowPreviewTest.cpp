@@ -80,7 +80,7 @@ TEST_F(MainWindowPreview, ListToolbarAndMenuDriveThePlayer)
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
     PreviewPlayer &player = commands->player();
     ASSERT_NE(player.PreviewChannel(), 0u);
-    EXPECT_EQ(SharedState::instance().PreviewIndex, 2);
+    EXPECT_EQ(player.PreviewIndex(), 2);
     EXPECT_EQ(label("lblmuiscinfo")->text(), QStringLiteral("罗大佑 - 童年"));
     EXPECT_EQ(label("lblHz_Bit")->text(), QStringLiteral("128Kbps    44KHz"));
 
@@ -95,7 +95,7 @@ TEST_F(MainWindowPreview, ListToolbarAndMenuDriveThePlayer)
     form.action(QStringLiteral("musicon"))->trigger();
     EXPECT_FALSE(player.PreviewPaused());
     EXPECT_EQ(label("lblmuiscinfo")->text(), QStringLiteral("罗大佑 - 童年")) << "the paused stream, not the selection";
-    EXPECT_EQ(SharedState::instance().PreviewIndex, 2);
+    EXPECT_EQ(player.PreviewIndex(), 2);
     EXPECT_TRUE(player.PreviewStopped()) << "only the toolbar's play clears the stop";
     button("Play")->trigger();
     EXPECT_FALSE(player.PreviewStopped());

@@ -54,7 +54,7 @@ TEST_F(Preview, AnEmptyListPlaysNothing)
     EXPECT_TRUE(player.PreviewStopped());
     player.ButtonClick(QStringLiteral("Play"), -1);
     EXPECT_FALSE(player.PreviewStopped()) << "the toolbar's play clears the stop";
-    EXPECT_EQ(state.PreviewIndex, 0);
+    EXPECT_EQ(player.PreviewIndex(), 0);
 }
 
 // A play shows its row and plays; a second play frees the first song and puts the thumb back.
@@ -68,10 +68,10 @@ TEST_F(Preview, PlayShowsTheRowAndReplacesTheSongPlaying)
     EXPECT_EQ(engine.BASS_ChannelIsActive(first), AudioEngine::BASS_ACTIVE_PLAYING);
     EXPECT_EQ(panel.song, QStringLiteral("邓丽君 - 月亮代表我的心"));
     EXPECT_EQ(panel.rate, QStringLiteral("128Kbps    44KHz"));
-    EXPECT_EQ(state.PreviewIndex, 1);
-    EXPECT_EQ(state.PreviewPath, fixturePath(QStringLiteral("song.mp3")));
-    EXPECT_NEAR(state.PreviewLengthSec, 1.045, 0.01);
-    EXPECT_DOUBLE_EQ(player.PreviewLengthMs(), state.PreviewLengthSec * 1000);
+    EXPECT_EQ(player.PreviewIndex(), 1);
+    EXPECT_EQ(player.PreviewPath(), fixturePath(QStringLiteral("song.mp3")));
+    EXPECT_NEAR(panel.lengthSec, 1.045, 0.01);
+    EXPECT_DOUBLE_EQ(player.PreviewLengthMs(), panel.lengthSec * 1000);
 
     panel.value = 700;
     player.Play(1);
@@ -79,7 +79,7 @@ TEST_F(Preview, PlayShowsTheRowAndReplacesTheSongPlaying)
     EXPECT_EQ(engine.BASS_ChannelGetLength(first), 0) << "the old stream is freed";
     EXPECT_EQ(panel.value, 0);
     EXPECT_EQ(panel.song, QStringLiteral("song.wav")) << "no artist: the file name";
-    EXPECT_EQ(state.PreviewIndex, 2);
+    EXPECT_EQ(player.PreviewIndex(), 2);
 }
 
 // Pause, choose another row, play: the paused song goes on where it was.
@@ -102,7 +102,7 @@ TEST_F(Preview, PlayAfterPauseResumesThePausedSong)
     EXPECT_EQ(engine.BASS_ChannelIsActive(h), AudioEngine::BASS_ACTIVE_PLAYING);
     EXPECT_GE(engine.BASS_ChannelGetPosition(h), at);
     EXPECT_EQ(panel.song, QStringLiteral("刘若英 - 后来"));
-    EXPECT_EQ(state.PreviewIndex, 1);
+    EXPECT_EQ(player.PreviewIndex(), 1);
 }
 
 // Pause, stop, play: the same song again from its start; the stop shows the stored length.
@@ -138,12 +138,12 @@ TEST_F(Preview, ADamagedSongShowsTheMessageAndIsPassedOver)
     ASSERT_EQ(dialogs.messages, QStringList{CannotPlay});
     EXPECT_EQ(dialogs.icons.value(0), QMessageBox::Information);
     EXPECT_EQ(player.PreviewChannel(), 0u);
-    EXPECT_EQ(state.PreviewIndex, 1);
+    EXPECT_EQ(player.PreviewIndex(), 1);
     EXPECT_EQ(panel.song, QStringLiteral("某人 - 坏歌"));
 
     player.IconTick();
     EXPECT_NE(player.PreviewChannel(), 0u);
-    EXPECT_EQ(state.PreviewIndex, 2);
+    EXPECT_EQ(player.PreviewIndex(), 2);
     EXPECT_EQ(panel.song, QStringLiteral("邓丽君 - 小城故事"));
 }
 
@@ -163,8 +163,8 @@ TEST_F(Preview, ContinuousPlayGoesFromTheLastRowToTheFirst)
     const uint32_t old = player.PreviewChannel();
     endSong();
     player.IconTick();
-    EXPECT_EQ(state.PreviewIndex, 1);
-    EXPECT_EQ(state.PreviewPath, fixturePath(QStringLiteral("song.flac")));
+    EXPECT_EQ(player.PreviewIndex(), 1);
+    EXPECT_EQ(player.PreviewPath(), fixturePath(QStringLiteral("song.flac")));
     EXPECT_NE(player.PreviewChannel(), old);
     EXPECT_EQ(engine.BASS_ChannelIsActive(player.PreviewChannel()), AudioEngine::BASS_ACTIVE_PLAYING);
     EXPECT_EQ(panel.song, QStringLiteral("罗大佑 - 童年"));
@@ -190,7 +190,7 @@ TEST_F(Preview, NothingFollowsWithoutContinuousPlay)
         const uint32_t h = player.PreviewChannel();
         panel.first = true;
         player.IconTick();
-        EXPECT_EQ(state.PreviewIndex, 1) << c.name;
+        EXPECT_EQ(player.PreviewIndex(), 1) << c.name;
         EXPECT_EQ(player.PreviewChannel(), h) << c.name;
         EXPECT_FALSE(panel.first) << c.name << ": the icon rests on its second frame";
         if (player.PreviewPaused())
@@ -208,7 +208,7 @@ TEST_F(Preview, ARoundOfFailuresEndsContinuousPlay)
     player.Play(0);
     player.IconTick();
     EXPECT_EQ(dialogs.messages.size(), 2);
-    EXPECT_EQ(state.PreviewIndex, 2);
+    EXPECT_EQ(player.PreviewIndex(), 2);
     for (int i = 0; i < 5; ++i)
         player.IconTick();
     EXPECT_EQ(dialogs.messages.size(), 2);
@@ -231,12 +231,12 @@ TEST_F(Preview, TicksDuringTheMessageStartNothing)
     dialogs.onMessage = [&] {
         player.IconTick();
         player.PositionTick();
-        nestedIndex = state.PreviewIndex;
+        nestedIndex = player.PreviewIndex();
     };
     player.Play(0);
     EXPECT_EQ(dialogs.messages.size(), 1);
     EXPECT_EQ(nestedIndex, 2) << "no song was started inside the box";
-    EXPECT_EQ(state.PreviewIndex, 1);
+    EXPECT_EQ(player.PreviewIndex(), 1);
     EXPECT_EQ(player.PreviewChannel(), 0u);
 }
 
@@ -283,6 +283,6 @@ TEST_F(Preview, PauseBeforeAnySongAndPlayWithoutSelection)
     player.Play(1);
     EXPECT_NE(player.PreviewChannel(), 0u);
     EXPECT_FALSE(player.PreviewPaused());
-    EXPECT_EQ(state.PreviewIndex, 2);
+    EXPECT_EQ(player.PreviewIndex(), 2);
     EXPECT_EQ(panel.song, QStringLiteral("邓丽君 - 小城故事"));
 }

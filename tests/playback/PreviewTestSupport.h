@@ -50,6 +50,8 @@ struct RecordingPanel : PreviewPanel
     int sliderValue() const override { return value; }
     int sliderMax() const override { return max; }
     void setSliderValue(int v) override { value = v; }
+    double lengthSec = 0;
+    void setSongLength(double seconds) override { lengthSec = seconds; }
     void setTimeText(const QString &text) override { time = text; }
     void setSongText(const QString &text) override { song = text; }
     void setRateText(const QString &text) override { rate = text; }

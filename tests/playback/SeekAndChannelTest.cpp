@@ -77,8 +77,8 @@ TEST(Channels, LeftAndRightKeepTheirOwnSignals)
     EXPECT_TRUE(decodeWhole(flac) == written);
 }
 
-// Long songs of every kind (made at test time): seeks far forward, far back and near the end
-// give exactly the samples that playing through gives there.
+// Long songs of every kind (made at test time), WMA at the bit rates encoders offer: seeks far
+// forward, far back and near the end give exactly the samples that playing through gives there.
 TEST(LongSongs, FarSeeksAreSampleExact)
 {
     struct Kind
@@ -96,19 +96,25 @@ TEST(LongSongs, FarSeeksAreSampleExact)
         {"song.flac", 48000, {"-c:a", "flac"}},
         {"song.m4a", 44100, {"-c:a", "aac", "-b:a", "128k"}, true},
         {"adts.aac", 48000, {"-c:a", "aac", "-b:a", "128k", "-f", "adts"}, true},
-        {"song.wma", 44100, {"-c:a", "wmav2"}},
+        {"64k.wma", 44100, {"-c:a", "wmav2", "-b:a", "64k"}},
+        {"128k.wma", 44100, {"-c:a", "wmav2", "-b:a", "128k"}},
+        {"192k.wma", 44100, {"-c:a", "wmav2", "-b:a", "192k"}},
+        {"320k.wma", 44100, {"-c:a", "wmav2", "-b:a", "320k"}},
+        {"song.ape", 44100, {}},
         {"song.wav", 22050, {"-c:a", "pcm_s16le"}},
+        {"song.aiff", 44100, {"-c:a", "pcm_s16be"}},
     };
     QTemporaryDir dir;
     for (const Kind &k : kinds) {
         const QString path = dir.filePath(QLatin1String(k.name));
-        ASSERT_TRUE(ffmpegSong(twoToneSource(60, k.rate), k.args + QStringList{path})) << k.name;
+        ASSERT_TRUE(songOfKind(risingToneSource(60, k.rate), k.args, path)) << k.name;
         const std::vector<int16_t> all = decodeWhole(path);
         const int64_t frames = int64_t(all.size() / 2);
         ASSERT_GT(frames, 59 * 44100) << k.name;
         AudioDecoder decoder;
         ASSERT_TRUE(decoder.open(path));
-        for (int64_t target : {int64_t(50 * 44100 + 17), int64_t(20 * 44100 + 3), frames - 5000, int64_t(5 * 44100)}) {
+        for (int64_t target : {int64_t(50 * 44100 + 17), int64_t(10 * 44100), int64_t(20 * 44100 + 3), frames - 5000,
+                               int64_t(5 * 44100)}) {
             const std::vector<int16_t> part = readAt(decoder, target, 3000);
             ASSERT_EQ(part.size(), size_t(6000)) << k.name << " at " << target;
             int worst = 0;

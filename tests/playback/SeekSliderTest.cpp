@@ -125,9 +125,9 @@ TEST(SeekSlider, ValueRulesAndEvents)
 // release outside gives no Click; the tip follows the drag and closes at the release.
 TEST(SeekSlider, PressDragAndReleaseOutside)
 {
-    SharedState::instance().PreviewLengthSec = 200;
     MainSlider m;
     SeekSlider &s = m.slider;
+    s.setSongLengthSec(200);
     EXPECT_EQ(s.size(), QSize(379, 8));
     EventLog log(s);
     QTest::mousePress(&s, Qt::LeftButton, {}, QPoint(200, 4));
