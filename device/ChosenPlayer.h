@@ -6,7 +6,8 @@
 
 // The player disk the program works on: its root, its file system as it was when it was
 // chosen (writes go there only), its figures, and whether it is chosen. The device services
-// write it; the lists follow it through its signals, connected where the program is wired.
+// write it, the order match also the projected use; the lists follow it through its signals,
+// connected where the program is wired.
 class ChosenPlayer : public QObject
 {
     Q_OBJECT

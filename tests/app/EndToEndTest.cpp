@@ -1,7 +1,6 @@
 // A whole day's use through the real main window: a fixture stick, a folder of real songs, the
 // order list, the transfer run and a deletion on the player.
-#include "FrameTestSupport.h"
-#include "common/ScriptedDialogs.h"
+#include "WholeProgram.h"
 #include "app/Form1.h"
 #include "core/ListColumns.h"
 #include "app/ProgramMain.h"
@@ -43,23 +42,7 @@ QMap<QString, QString> byName(const SongListModel &model, int nameColumn, int co
     return out;
 }
 
-class EndToEnd : public ::testing::Test
-{
-protected:
-    void TearDown() override
-    {
-        if (window)
-            window->close();
-        window.reset();
-        AudioEngine::instance().BASS_Free();
-        TagLibrary::instance().DllEnterPoint(0);
-    }
-    SettingsFixture settings;
-    ScriptedDialogs dialogs;
-    FakeSystem sys;
-    QTemporaryDir songs;
-    std::unique_ptr<Form1> window;
-};
+using EndToEnd = WholeProgram;
 
 TEST_F(EndToEnd, StickFolderOrderTransferAndDeletion)
 {

@@ -9,14 +9,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <ostream>
-
-// Readable QString values in test failures.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 // A private settings file, copied from the program's default file, with some values changed.
 class SettingsFixture
 {

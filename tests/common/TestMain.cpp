@@ -1,28 +1,8 @@
 // Every test program runs with a QApplication on the offscreen platform, so widgets,
 // timers and event loops work without a display, and with no dialog that could wait for an answer.
-#include "common/DialogGuard.h"
-
-#include <QApplication>
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
+#include "common/TestMain.h"
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
-        qputenv("SDL_AUDIODRIVER", "dummy");
-    // The runtime folder Qt and the program would otherwise make in the temporary folder, and
-    // leave there, is the build's own.
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QByteArray runtime = QM_BINARY_DIR "/tests/runtime";
-        ::mkdir(runtime.constData(), 0700);
-        qputenv("XDG_RUNTIME_DIR", runtime);
-    }
-    QApplication app(argc, argv);
-    DialogProvider::install(&unexpectedDialogs());
-    installModalWindowGuard();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return runTestProgram(argc, argv);
 }

@@ -1,4 +1,5 @@
 #include "common/TestPaths.h"
+#include "common/TimeBounds.h"
 #include "common/WaitUntil.h"
 #include "playback/AudioDecoder.h"
 #include "playback/AudioEngine.h"
@@ -32,7 +33,7 @@ std::vector<int16_t> pull(AudioStream &stream, int64_t want)
     int16_t block[2 * 512];
     QElapsedTimer clock;
     clock.start();
-    while (int64_t(got.size()) / 2 < want && clock.elapsed() < 5000) {
+    while (int64_t(got.size()) / 2 < want && clock.elapsed() < scaledMs(5000)) {
         const int frames = int(std::min<int64_t>(512, want - int64_t(got.size()) / 2));
         std::fill(std::begin(block), std::end(block), int16_t(0));
         const int n = stream.mixInto(block, frames);

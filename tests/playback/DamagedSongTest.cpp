@@ -120,7 +120,7 @@ TEST(DamagedSong, ANamedPipeIsNotOpened)
         AudioDecoder decoder;
         return decoder.open(QFile::decodeName(fifo));
     });
-    const bool answered = opened.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+    const bool answered = opened.wait_for(std::chrono::milliseconds(scaledMs(3000))) == std::future_status::ready;
     if (!answered) {
         // Let the blocked opener go, so the test ends and reports.
         const int w = ::open(fifo.constData(), O_WRONLY);

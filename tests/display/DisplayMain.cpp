@@ -1,0 +1,21 @@
+// This program's windows are on a real X server of its own, through Qt's xcb platform, so
+// input reaches them as a user's does: from the server, through the window system's events.
+#include "XServer.h"
+#include "common/TestMain.h"
+
+#include <QStandardPaths>
+
+int main(int argc, char **argv)
+{
+    XServer server;
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        NoDisplayReason = QStringLiteral("xdotool is not installed (scripts/deps.sh installs it)");
+    } else if (!server.start()) {
+        NoDisplayReason = server.failure();
+    }
+    // Whatever the caller set: the tests either run on the server or skip.
+    qputenv("QT_QPA_PLATFORM", NoDisplayReason.isEmpty() ? "xcb" : "offscreen");
+    if (NoDisplayReason.isEmpty())
+        qputenv("DISPLAY", server.display().toLatin1());
+    return runTestProgram(argc, argv);
+}
