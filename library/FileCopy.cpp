@@ -66,59 +66,76 @@ FileCopy::Result notRegular(const struct stat &st)
 // How long the writer waits for the disk between event runs.
 constexpr std::chrono::milliseconds DiskWaitStep{20};
 
-// Fills fd from in; false with errno set, reading telling which side failed. With a follower,
-// the progress counts what has reached the disk, and the writing waits for the disk.
-bool copyData(int in, int out, qint64 total, const FileCopy::Progress &progress, bool &reading,
-              WriteBehind *behind, int followed)
+// One step of at most step bytes from in to out: the bytes, 0 at the end, -1 with errno set
+// (reading telling which side failed).
+qint64 copyStep(int in, int out, qint64 step, bool &kernelCopy, bool first, std::vector<char> &buffer, bool &reading)
 {
-    bool kernelCopy = true;
-    std::vector<char> buffer;
-    qint64 done = 0;
-    // A slow disk makes each write wait for it; smaller steps keep the window answering.
-    qint64 step = FileCopy::ChunkBytes;
-    QElapsedTimer stepTime;
     for (;;) {
-        qint64 n = 0;
-        stepTime.start();
         if (kernelCopy) {
-            n = ::copy_file_range(in, nullptr, out, nullptr, size_t(step), 0);
+            const qint64 n = ::copy_file_range(in, nullptr, out, nullptr, size_t(step), 0);
             if (n < 0 && errno == EINTR)
                 continue;
             // Across file systems (the usual case for a player) the kernel copy is refused.
-            if (n < 0 && done == 0
+            if (n < 0 && first
                 && (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP
                     || errno == EPERM || errno == ETXTBSY)) {
                 kernelCopy = false;
                 continue;
             }
             // The kernel copy does not say which side failed; the removable disk is the likely one.
-            if (n < 0) {
-                reading = false;
-                return false;
-            }
-        } else {
-            if (buffer.empty())
-                buffer.resize(size_t(FileCopy::ChunkBytes));
-            n = ::read(in, buffer.data(), size_t(step));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                reading = true;
-                return false;
-            }
-            for (qint64 put = 0; put < n;) {
-                const ssize_t w = ::write(out, buffer.data() + put, size_t(n - put));
-                if (w < 0 && errno == EINTR)
-                    continue;
-                if (w <= 0) {
-                    if (w == 0)
-                        errno = ENOSPC;
-                    reading = false;
-                    return false;
-                }
-                put += w;
-            }
+            reading = false;
+            return n;
         }
+        const qint64 n = ::read(in, buffer.data(), size_t(step));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            reading = true;
+            return -1;
+        }
+        for (qint64 put = 0; put < n;) {
+            const ssize_t w = ::write(out, buffer.data() + put, size_t(n - put));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                if (w == 0)
+                    errno = ENOSPC;
+                reading = false;
+                return -1;
+            }
+            put += w;
+        }
+        return n;
+    }
+}
+
+// Fills fd from in; false with errno set, reading telling which side failed. With a follower,
+// the progress counts what has reached the disk, and the writing waits for the disk.
+bool copyData(int in, int out, qint64 total, const FileCopy::Progress &progress, bool &reading,
+              WriteBehind *behind, int followed)
+{
+    bool kernelCopy = true;
+    qint64 done = 0;
+    // A slow disk makes each write wait for it; smaller steps keep the window answering.
+    qint64 step = FileCopy::ChunkBytes;
+    // A followed copy waits for the disk between steps, not in them: a step only sets how
+    // often its progress and events come, and fewer steps cost less.
+    const qint64 largest = behind ? FileCopy::ChunkBytes * 4 : FileCopy::ChunkBytes;
+    std::vector<char> buffer(static_cast<size_t>(largest));
+    QElapsedTimer stepTime;
+    for (;;) {
+        // A step may not begin while a commit keeps the disk (through fuse, its daemon) busy.
+        while (behind && !behind->beginStep()) {
+            behind->waitForDisk(DiskWaitStep);
+            if (progress)
+                progress(behind->onDisk(followed), total);
+        }
+        stepTime.start();
+        const qint64 n = copyStep(in, out, step, kernelCopy, done == 0, buffer, reading);
+        if (behind)
+            behind->written(followed, std::max<qint64>(n, 0));
+        if (n < 0)
+            return false;
         if (n == 0)
             break;
         done += n;
@@ -126,13 +143,12 @@ bool copyData(int in, int out, qint64 total, const FileCopy::Progress &progress,
         if (ms > 20)
             step = std::max(FileCopy::SmallestStep, step / 2);
         else if (ms < 5)
-            step = std::min(FileCopy::ChunkBytes, step * 2);
+            step = std::min(largest, step * 2);
         if (!behind) {
             if (progress)
                 progress(done, total);
             continue;
         }
-        behind->written(followed, n);
         // Events run while the disk catches up, so the window answers and the bar moves.
         while (behind->farAhead()) {
             behind->waitForDisk(DiskWaitStep);
@@ -142,9 +158,9 @@ bool copyData(int in, int out, qint64 total, const FileCopy::Progress &progress,
         if (progress)
             progress(behind->onDisk(followed), total);
     }
-    // The song is done once it is all on the disk: the bar has reached the end, a cancel stops
-    // after it, and its commit has nothing left to wait for.
-    while (behind && behind->onDisk(followed) < done) {
+    // The song is done once (nearly) all of it is on the disk: the bar has (nearly) reached the
+    // end before the next song is shown, and its commit has little left to wait for.
+    while (behind && behind->onDisk(followed) < done && !behind->closeBehind()) {
         behind->waitForDisk(DiskWaitStep);
         if (progress)
             progress(behind->onDisk(followed), total);

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace {
-constexpr double AheadSeconds = 1.0;
+constexpr double AheadSeconds = 0.5;
 // Before the first figures, and the least that is let run ahead of a very slow disk.
 constexpr qint64 FirstAllowance = qint64(2) << 20;
 constexpr qint64 LeastAllowance = qint64(512) << 10;
@@ -42,28 +42,37 @@ int WriteBehind::follow(int fd)
         file.error = errno;
     std::lock_guard<std::mutex> lock(m_mutex);
     const int number = m_next++;
+    m_fuse = m_fuse || file.fuse;
     m_files.emplace(number, file);
     return number;
 }
 
+bool WriteBehind::beginStep()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_heldBack > 0 && m_fuse)
+        return false;
+    m_stepping = true;
+    return true;
+}
+
 void WriteBehind::written(int number, qint64 length)
 {
-    if (length <= 0)
-        return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        m_stepping = false;
         const auto it = m_files.find(number);
-        if (it == m_files.end())
-            return;
-        File &file = it->second;
-        const qint64 from = std::exchange(file.written, file.written + length);
-        if (file.fd < 0) {
-            // Nothing to wait with: counted as taken, and the commit hears of the error.
-            file.onDisk = file.written;
-            return;
+        if (length > 0 && it != m_files.end()) {
+            File &file = it->second;
+            const qint64 from = std::exchange(file.written, file.written + length);
+            if (file.fd < 0) {
+                // Nothing to wait with: counted as taken, and the commit hears of the error.
+                file.onDisk = file.written;
+            } else {
+                m_ahead += length;
+                m_steps.push_back({number, from, file.written, Clock::now()});
+            }
         }
-        m_ahead += length;
-        m_steps.push_back({number, from, file.written, Clock::now()});
     }
     m_changed.notify_all();
 }
@@ -75,12 +84,25 @@ qint64 WriteBehind::onDisk(int number) const
     return it == m_files.end() ? 0 : it->second.onDisk;
 }
 
+qint64 WriteBehind::fullAllowanceLocked() const
+{
+    return m_busySeconds < 0.05
+               ? FirstAllowance
+               : std::clamp(qint64(m_busyBytes / m_busySeconds * AheadSeconds), LeastAllowance, MostAllowance);
+}
+
 qint64 WriteBehind::allowanceLocked() const
 {
-    const qint64 full = m_busySeconds < 0.05
-                            ? FirstAllowance
-                            : std::clamp(qint64(m_busyBytes / m_busySeconds * AheadSeconds), LeastAllowance, MostAllowance);
-    return m_heldBack > 0 ? std::max(full / 10, HeldBackAllowance) : full;
+    const qint64 full = fullAllowanceLocked();
+    if (m_heldBack == 0)
+        return full;
+    return m_fuse ? 0 : std::max(full / 10, HeldBackAllowance);
+}
+
+bool WriteBehind::closeBehind() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_ahead <= std::max(fullAllowanceLocked() / 10, HeldBackAllowance);
 }
 
 WriteBehind::HoldBack::HoldBack(WriteBehind *behind) : m_behind(behind)
@@ -89,7 +111,9 @@ WriteBehind::HoldBack::HoldBack(WriteBehind *behind) : m_behind(behind)
         return;
     std::unique_lock<std::mutex> lock(m_behind->m_mutex);
     ++m_behind->m_heldBack;
-    m_behind->m_changed.wait(lock, [this] { return m_behind->m_ahead <= m_behind->allowanceLocked(); });
+    m_behind->m_changed.wait(lock, [this] {
+        return m_behind->m_ahead <= m_behind->allowanceLocked() && !(m_behind->m_fuse && m_behind->m_stepping);
+    });
 }
 
 WriteBehind::HoldBack::~HoldBack()

@@ -9,7 +9,7 @@
 #include <thread>
 
 // Follows files being written to one disk and tells how much of them has reached it, keeping
-// the data written and not yet taken within about a second of the disk's measured speed. A
+// the data written and not yet taken within half a second of the disk's measured speed. A
 // thread of its own starts the write-back of each step as soon as it is written (the kernel may
 // hold up whoever starts write-back, which must not be the window) and waits for the steps in
 // the order they were written; only bytes it has waited for count as on the disk.
@@ -27,12 +27,16 @@ public:
 
     // Starts following the open file fd (duplicated) from offset 0; the file's number.
     int follow(int fd);
-    // The next length bytes of file were written.
+    // Before each step of writing: false while a commit holds the writer back (then it waits).
+    bool beginStep();
+    // The step begun has written the next length bytes of file (0 when it failed or at the end).
     void written(int file, qint64 length);
     // Bytes of file that have reached the disk.
     qint64 onDisk(int file) const;
     // Whether the writer should wait before writing more.
     bool farAhead() const;
+    // Whether the disk is within a small lead of the writer (a tenth of the allowance).
+    bool closeBehind() const;
     // Until the disk has taken another step or the time has passed.
     void waitForDisk(std::chrono::milliseconds most);
     // Until every step of file is waited for; the errno of its write-back, 0 when it went well.
@@ -41,14 +45,15 @@ public:
     // The file is no longer followed (after settle, or when its copy is dropped).
     void release(int file);
 
-    // Bytes written and not yet waited for that the writer may run ahead; about a second of
-    // the disk's speed as measured so far, a tenth of that while held back.
+    // Bytes written and not yet waited for that the writer may run ahead: half a second of the
+    // disk's speed as measured so far, a tenth of that while held back.
     qint64 allowance() const;
 
     // While a commit flushes the disk, the writer is held back to a small lead, so the flush
-    // waits for little more than the files it commits (through fuse the daemon, which serves
-    // the writer too, is busy with it only briefly). The constructor waits until the lead is
-    // that small; on any thread but the writer's.
+    // waits for little more than the files it commits. Through fuse the writer stops: the
+    // daemon, single-threaded, would hold up its writes for the whole flush, and the window
+    // with them. The constructor waits until the lead is that small (through fuse, none and
+    // no step under way); on any thread but the writer's.
     class HoldBack
     {
     public:
@@ -83,6 +88,7 @@ private:
     void run();
     void drop(std::map<int, File>::iterator it);
     qint64 allowanceLocked() const;
+    qint64 fullAllowanceLocked() const;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -90,6 +96,8 @@ private:
     std::deque<Step> m_steps;
     int m_next = 0;
     int m_heldBack = 0;
+    bool m_fuse = false;     // the disk followed is reached through fuse
+    bool m_stepping = false; // a step of writing is under way
     quint64 m_waited = 0; // steps waited for so far
     qint64 m_ahead = 0;
     bool m_stop = false;

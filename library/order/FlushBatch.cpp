@@ -3,27 +3,45 @@
 #include <QVector>
 
 namespace {
+// Commits start at most this often: on a fast disk, the songs that reach it meanwhile share one.
+constexpr int CommitGapMs = 300;
+
 struct Outcome
 {
     QVector<FileCopy::Result> results; // one a song
 };
 } // namespace
 
-FlushBatch::FlushBatch(Finished finished) : m_finished(std::move(finished)) {}
+FlushBatch::FlushBatch(Finished finished) : m_finished(std::move(finished))
+{
+    m_due.setSingleShot(true);
+    QObject::connect(&m_due, &QTimer::timeout, [this] { submitWhenDue(); });
+}
 
 void FlushBatch::add(int row, const QString &name, std::shared_ptr<FileCopy> song,
                      QList<std::shared_ptr<FileCopy>> lyrics)
 {
     m_batch.append({row, name, std::move(song), std::move(lyrics)});
-    // The disk gets the songs as soon as it is free; those written meanwhile follow together.
-    if (!m_flush.busy())
+    submitWhenDue();
+}
+
+void FlushBatch::submitWhenDue()
+{
+    if (m_batch.isEmpty() || m_flush.busy())
+        return; // the end of the flush running looks again
+    const qint64 since = m_lastCommit.isValid() ? m_lastCommit.elapsed() : CommitGapMs;
+    if (since >= CommitGapMs)
         submit();
+    else
+        m_due.start(int(CommitGapMs - since));
 }
 
 void FlushBatch::submit()
 {
+    m_due.stop();
     if (m_batch.isEmpty())
         return;
+    m_lastCommit.start();
     auto songs = std::make_shared<QList<Written>>(std::exchange(m_batch, {}));
     auto outcome = std::make_shared<Outcome>();
     m_flush.start(
@@ -44,7 +62,7 @@ void FlushBatch::submit()
         [this, songs, outcome] {
             for (int k = 0; k < songs->size(); ++k)
                 m_finished((*songs)[k].row, (*songs)[k].name, outcome->results[k]);
-            submit();
+            submitWhenDue();
         });
 }
 

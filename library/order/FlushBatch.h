@@ -2,16 +2,19 @@
 #include "library/order/BackgroundFlush.h"
 #include "library/FileCopy.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
-// The songs of a transfer that are written but not yet committed. Their data follows them to
-// the disk as they are written (WriteBehind); the flush that makes them durable and the renames
-// run together on a worker thread while the next songs are written, and the songs written in
-// the meantime go to the disk together as soon as it is done, so each row's mark comes soon
-// after its song has reached the disk, even on a slow stick.
+// The songs of a transfer that are on the disk but not yet committed. The flush that makes
+// them durable and the renames run on a worker thread while the next songs are written. A
+// commit costs the disk a flush of its cache, so commits start at most a few times a second
+// and the songs that reach the disk meanwhile share one: each row's mark still comes within
+// about a second of its song being on the disk, and a fast disk is not held up by a flush for
+// every song.
 class FlushBatch
 {
 public:
@@ -37,7 +40,12 @@ private:
         QList<std::shared_ptr<FileCopy>> lyrics;
     };
 
+    // Submits once the oldest song has waited long enough and the disk is free.
+    void submitWhenDue();
+
     Finished m_finished;
     BackgroundFlush m_flush;
     QList<Written> m_batch;
+    QElapsedTimer m_lastCommit; // since the last commit started
+    QTimer m_due;
 };
