@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -109,8 +110,8 @@ qint64 copyStep(int in, int out, qint64 step, bool &kernelCopy, bool first, std:
     }
 }
 
-// Fills fd from in; false with errno set, reading telling which side failed. With a follower,
-// the progress counts what has reached the disk, and the writing waits for the disk.
+// Fills fd from in; false with errno set, reading telling which side failed. With a follower
+// the writing keeps within its allowance of the disk, and ends once the disk is close behind.
 bool copyData(int in, int out, qint64 total, const FileCopy::Progress &progress, bool &reading,
               WriteBehind *behind, int followed)
 {
@@ -118,18 +119,15 @@ bool copyData(int in, int out, qint64 total, const FileCopy::Progress &progress,
     qint64 done = 0;
     // A slow disk makes each write wait for it; smaller steps keep the window answering.
     qint64 step = FileCopy::ChunkBytes;
-    // A followed copy waits for the disk between steps, not in them: a step only sets how
-    // often its progress and events come, and fewer steps cost less.
+    // A followed copy writes aside from the window: a step only sets how finely the disk is
+    // followed, and fewer steps cost less.
     const qint64 largest = behind ? FileCopy::ChunkBytes * 4 : FileCopy::ChunkBytes;
     std::vector<char> buffer(static_cast<size_t>(largest));
     QElapsedTimer stepTime;
     for (;;) {
         // A step may not begin while a commit keeps the disk (through fuse, its daemon) busy.
-        while (behind && !behind->beginStep()) {
+        while (behind && !behind->beginStep())
             behind->waitForDisk(DiskWaitStep);
-            if (progress)
-                progress(behind->onDisk(followed), total);
-        }
         stepTime.start();
         const qint64 n = copyStep(in, out, step, kernelCopy, done == 0, buffer, reading);
         if (behind)
@@ -149,22 +147,13 @@ bool copyData(int in, int out, qint64 total, const FileCopy::Progress &progress,
                 progress(done, total);
             continue;
         }
-        // Events run while the disk catches up, so the window answers and the bar moves.
-        while (behind->farAhead()) {
+        while (behind->farAhead())
             behind->waitForDisk(DiskWaitStep);
-            if (progress)
-                progress(behind->onDisk(followed), total);
-        }
-        if (progress)
-            progress(behind->onDisk(followed), total);
     }
     // The song is done once (nearly) all of it is on the disk: the bar has (nearly) reached the
     // end before the next song is shown, and its commit has little left to wait for.
-    while (behind && behind->onDisk(followed) < done && !behind->closeBehind()) {
+    while (behind && behind->onDisk(followed) < done && !behind->closeBehind())
         behind->waitForDisk(DiskWaitStep);
-        if (progress)
-            progress(behind->onDisk(followed), total);
-    }
     if (done == 0 && progress)
         progress(0, total);
     return true;
@@ -201,7 +190,7 @@ FileCopy::~FileCopy()
 void FileCopy::unfollow()
 {
     if (m_behind && m_followed >= 0)
-        m_behind->release(std::exchange(m_followed, -1));
+        m_behind->release(m_followed.exchange(-1));
 }
 
 bool FileCopy::settled(SafeFile &file)
@@ -216,6 +205,28 @@ bool FileCopy::settled(SafeFile &file)
 }
 
 FileCopy::Result FileCopy::write(const Progress &progress)
+{
+    if (!m_behind || !progress)
+        return writeHere(progress);
+    // Written on a thread of its own while the progress comes here: on a slow disk each step
+    // that reaches the file system (looking up the target, making the file, writing) may wait a
+    // good part of a second for its journal or, through fuse, for its daemon busy flushing, and
+    // the window answers meanwhile. The bar counts what has reached the disk.
+    const qint64 total = QFileInfo(m_from).size();
+    const auto onDisk = [this] {
+        const int followed = m_followed;
+        return followed >= 0 ? m_behind->onDisk(followed) : qint64(0);
+    };
+    std::future<Result> written = std::async(std::launch::async, [this] { return writeHere({}); });
+    while (written.wait_for(DiskWaitStep) != std::future_status::ready)
+        progress(onDisk(), total);
+    const Result result = written.get();
+    if (result.ok)
+        progress(onDisk(), total);
+    return result;
+}
+
+FileCopy::Result FileCopy::writeHere(const Progress &progress)
 {
     m_file.reset();
     unfollow();

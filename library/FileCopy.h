@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVector>
 #include <QtGlobal>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -68,8 +69,9 @@ private:
     // from the file is lost to the flush.
     bool settled(SafeFile &file);
     void unfollow();
+    Result writeHere(const Progress &progress);
 
     std::unique_ptr<SafeFile> m_file; // null before write and when there is nothing to finish
     std::shared_ptr<WriteBehind> m_behind;
-    int m_followed = -1;
+    std::atomic<int> m_followed{-1}; // set while the copy is written aside
 };
