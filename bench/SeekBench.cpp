@@ -212,11 +212,16 @@ int main(int argc, char **argv)
     }
     std::printf("making the songs...\n");
     for (const Kind &k : kinds)
-        if ((wanted(k.name) || (wanted("5min.ape") && k.name == QLatin1String("5min.wav")))
+        if ((wanted(k.name) || ((wanted("5min.ape") || wanted("5min-extra.ape")) && k.name == QLatin1String("5min.wav")))
             && !makeSong(file(k.name), 300, k.codec))
             std::printf("could not make %s\n", k.name);
-    const bool ape = wanted("5min.ape")
-                     && run(QStringLiteral("jmac"), {QStringLiteral("c2000"), file("5min.wav"), file("5min.ape")});
+    // Monkey's Audio's normal and extra high compression; each seek decodes its frame from the
+    // start, which takes longer the higher the compression.
+    const char *apes[][2] = {{"5min.ape", "c2000"}, {"5min-extra.ape", "c4000"}};
+    bool ape[2] = {};
+    for (int i = 0; i < 2; ++i)
+        ape[i] = wanted(apes[i][0])
+                 && run(QStringLiteral("jmac"), {QLatin1String(apes[i][1]), file("5min.wav"), file(apes[i][0])});
     if (wanted("1h.mp3"))
         makeSong(file("1h.mp3"), 3600, {"-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0"});
     if (wanted("1h.aac"))
@@ -228,9 +233,11 @@ int main(int argc, char **argv)
         seekCase(k.name, file(k.name), 10, 280);
         seekCase(k.name, file(k.name), 280, 30);
     }
-    if (ape) {
-        seekCase("5min.ape", file("5min.ape"), 10, 280);
-        seekCase("5min.ape", file("5min.ape"), 280, 30);
+    for (int i = 0; i < 2; ++i) {
+        if (!ape[i])
+            continue;
+        seekCase(apes[i][0], file(apes[i][0]), 10, 280);
+        seekCase(apes[i][0], file(apes[i][0]), 280, 30);
     }
     for (const char *name : {"1h.mp3", "1h.aac"}) {
         if (!wanted(name))

@@ -9,9 +9,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-// Called by the sanitizers before they end the process on a report; absent without them.
-extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
-
 namespace FuzzSupport {
 
 namespace {
@@ -67,8 +64,6 @@ QString scratchFolder()
         if (!registered) {
             registered = true;
             std::atexit(removeScratch);
-            if (__sanitizer_set_death_callback)
-                __sanitizer_set_death_callback(removeScratch);
         }
     }
     return QFile::decodeName(g_folder);

@@ -9,8 +9,8 @@
 // and, with ReplayMain.cpp, as a plain program that feeds it every file of its corpus.
 namespace FuzzSupport {
 
-// A folder of this process's own, removed at exit, on a failed check, on a sanitizer's report
-// and (through removeScratch) when the replay gives up on an input.
+// A folder of this process's own, removed at exit, on a failed check, and (through
+// removeScratch) when the replay gives up on an input or a sanitizer ends it.
 QString scratchFolder();
 // Removes the scratch folder and the files in it now; safe in a signal handler.
 void removeScratch();

@@ -14,6 +14,9 @@
 #include <functional>
 #include <unistd.h>
 
+// Called by the sanitizers before they end the process on a report; absent without them.
+extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
+
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -115,6 +118,9 @@ bool runBounded(const QString &name, int seconds, int megabytes, const std::func
 int main(int argc, char **argv)
 {
     std::signal(SIGALRM, timedOut);
+    // libFuzzer keeps this callback for itself; only the replay takes it.
+    if (__sanitizer_set_death_callback)
+        __sanitizer_set_death_callback(FuzzSupport::removeScratch);
     QString target, skipFile;
     QStringList folders;
     for (int i = 1; i < argc; ++i) {

@@ -5,8 +5,10 @@
 #include "common/TimeBounds.h"
 #include "platform/DurableStep.h"
 #include "library/FileCopy.h"
+#include "platform/WriteBehind.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -312,6 +315,35 @@ TEST_F(FileCopyTest, FinishedCopiesHaveReachedTheDeviceOnEveryKindOfFileSystem)
             return read(disk.root() + QStringLiteral("b.mp3")) == data ? 0 : 6;
         });
         EXPECT_PRIVATE_DISK_PASSED(status) << "kind " << int(c.kind);
+    }
+}
+
+// A followed copy onto a device that fails its writes (its store runs out under a disk that
+// still has room): the write-back errors met while following the data fail the copy, and
+// nothing stands under the song's name, on every kind of file system.
+TEST_F(FileCopyTest, AFollowedCopyWhoseWriteBackFailsIsNoSong)
+{
+    const QByteArray data = randomBytes(24 << 20);
+    const QString source = write(QStringLiteral("song.mp3"), data);
+    QDir().mkdir(path(QStringLiteral("disk")));
+    for (const LoopDisk::Kind kind : {LoopDisk::Ext4, LoopDisk::ExfatFuse}) {
+        // The image claims 64 MB; the store under it holds 16.
+        const int status = runOnPrivateDisk(path(QStringLiteral("disk")), "16m", [&] {
+            LoopDisk disk(path(QStringLiteral("disk/disk.img")), path(QStringLiteral("disk/player")), kind);
+            if (!disk.ok()) {
+                std::fprintf(stderr, "%s\n", disk.why());
+                return PrivateDiskUnavailable;
+            }
+            const QString target = disk.root() + QStringLiteral("song.mp3");
+            FileCopy copy(source, target);
+            copy.followBy(std::make_shared<WriteBehind>());
+            const bool written = copy.write().ok;
+            const bool committed = written && FileCopy::finishTogether({&copy}).constFirst().ok;
+            if (committed)
+                return 1;
+            return QFileInfo::exists(target) ? 2 : 0;
+        });
+        EXPECT_PRIVATE_DISK_PASSED(status) << "kind " << int(kind);
     }
 }
 
