@@ -1,5 +1,6 @@
 #include "platform/PlayerRoot.h"
 #include "platform/MountTable.h"
+#include "platform/SystemPaths.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +25,27 @@ quint64 uniqueMountId(int dirFd, const char *path, int flags)
     if (::statx(dirFd, path, flags, STATX_MNT_ID_UNIQUE, &sx) != 0 || !(sx.stx_mask & STATX_MNT_ID_UNIQUE))
         return 0;
     return sx.stx_mnt_id;
+}
+
+// A disk attached anew gets a new sequence number (Linux 5.15 on), even under the old name
+// (sdb again); a partition has its disk's.
+quint64 diskSequence(int major, int minor)
+{
+    if (major == 0)
+        return 0; // no block device (tmpfs, most fuse disks)
+    const QByteArray device = QFile::encodeName(SystemPaths::path(QStringLiteral("/sys/dev/block/%1:%2/").arg(major).arg(minor)));
+    // By the bytes of the path: "../" is the folder above the one the link leads to.
+    for (const char *file : {"diskseq", "../diskseq"}) {
+        const int fd = ::open((device + file).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char text[32] = {};
+        const ssize_t n = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        if (const quint64 seq = n > 0 ? QByteArray(text, int(n)).trimmed().toULongLong() : 0)
+            return seq;
+    }
+    return 0;
 }
 
 bool statRoot(const QString &root, dev_t &device)
@@ -71,11 +93,19 @@ PlayerRoot PlayerRoot::record(const QString &root)
         return PlayerRoot();
     r.m_path = root;
     r.m_uniqueMount = uniqueMountId(AT_FDCWD, QFile::encodeName(root).constData(), 0);
+    // The birth of the mounted folder itself, which tells one file system from another made at
+    // another time; a player's root may be a folder below it that is made anew.
+    struct statx sx {};
+    if (::statx(AT_FDCWD, mount->mountPointBytes.constData(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
+        r.m_mountBirthSec = sx.stx_btime.tv_sec;
+        r.m_mountBirthNsec = sx.stx_btime.tv_nsec;
+    }
     r.m_mountId = mount->mountId;
     r.m_major = mount->major;
     r.m_minor = mount->minor;
     r.m_mountRoot = mount->root;
     r.m_mountPoint = mount->mountPoint;
+    r.m_diskSeq = diskSequence(r.m_major, r.m_minor);
     return r;
 }
 
@@ -86,7 +116,8 @@ bool PlayerRoot::isMounted() const
     const PlayerRoot now = record(m_path);
     return !now.isEmpty() && now.m_device == m_device && now.m_mountId == m_mountId && now.m_major == m_major
            && now.m_minor == m_minor && now.m_mountRoot == m_mountRoot && now.m_mountPoint == m_mountPoint
-           && now.m_uniqueMount == m_uniqueMount;
+           && now.m_uniqueMount == m_uniqueMount && now.m_mountBirthSec == m_mountBirthSec
+           && now.m_mountBirthNsec == m_mountBirthNsec && now.m_diskSeq == m_diskSeq;
 }
 
 bool PlayerRoot::holds(int folderFd) const

@@ -41,7 +41,13 @@ private:
     QString m_path;
     dev_t m_device = 0;
     int m_mountId = -1;
-    quint64 m_uniqueMount = 0; // the kernel's never reused mount id; 0 where it has none
+    // Told apart even where the mount table's ids and the device numbers are reused for the next
+    // disk: the kernel's never reused mount id, the mounted folder's birth time and the disk's
+    // sequence number, each 0 where the kernel or the file system has none.
+    quint64 m_uniqueMount = 0;
+    qint64 m_mountBirthSec = 0;
+    quint32 m_mountBirthNsec = 0;
+    quint64 m_diskSeq = 0;
     int m_major = 0;
     int m_minor = 0;
     QString m_mountRoot;

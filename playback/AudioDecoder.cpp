@@ -465,10 +465,13 @@ bool AudioDecoder::keyFrameSeek(int64_t target, const std::function<bool()> &can
             av_frame_unref(m_frame);
             continue; // landed too late: further back
         }
-        // Source samples before start are dropped undecoded into the resampler.
-        for (;;) {
-            const int64_t at = sourceIndex(m_frame);
-            const int64_t skip = at == INT64_MIN ? 0 : start - at;
+        // Source samples before start are dropped undecoded into the resampler. A frame's
+        // place is the one before it plus its length, as playing through counts; time stamps
+        // only anchor the count. Vorbis stamps the frame where long blocks turn short 448
+        // samples late and the next one rightly, so the earlier place of the first two counts.
+        int64_t at = first;
+        for (bool second = true;; second = false) {
+            const int64_t skip = start - at;
             if (skip < m_frame->nb_samples) {
                 const bool ok = convert(m_frame, int(std::max<int64_t>(skip, 0)));
                 av_frame_unref(m_frame);
@@ -476,9 +479,13 @@ bool AudioDecoder::keyFrameSeek(int64_t target, const std::function<bool()> &can
                     return false;
                 break;
             }
+            at += m_frame->nb_samples;
             av_frame_unref(m_frame);
             if (!receiveFrame())
                 return false;
+            const int64_t stamped = second ? sourceIndex(m_frame) : INT64_MIN;
+            if (stamped != INT64_MIN)
+                at = std::min(at, stamped);
         }
         m_position = start / inPeriod * outPeriod;
         return decodeForward(target, cancelled);

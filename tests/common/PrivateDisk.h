@@ -31,6 +31,17 @@ inline int runOnPrivateDisk(const QString &folder, const char *size, const std::
     return WEXITSTATUS(status);
 }
 
+// Another small disk mounted on folder, as when a user plugs in another stick. Never within the
+// same tick of the file systems' clock as the disk before (a person takes far longer): where the
+// kernel has no mount id that is never reused (before Linux 6.8), the roots' birth times are
+// what tells two such disks apart. 0 when mounted.
+inline int mountAnotherDisk(const QByteArray &folder, const char *size = "1m")
+{
+    ::usleep(20000);
+    const QByteArray options = QByteArray("size=") + size;
+    return ::mount("tmpfs", folder.constData(), "tmpfs", 0, options.constData());
+}
+
 // The status of runOnPrivateDisk as the test's result: skipped where no private mount can be
 // made, else the failing step's number. More context may be streamed in with <<.
 #define EXPECT_PRIVATE_DISK_PASSED(status)                                                       \

@@ -187,7 +187,7 @@ TEST_P(CopyBackSwap, NothingIsTakenFromTheOtherDiskAndTheRunStopsSayingWhy)
         ChosenPlayer::instance().take(root);
         const auto swap = [&] {
             if (::umount2(mountPoint.constData(), MNT_DETACH) != 0
-                || ::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=1m") != 0)
+                || mountAnotherDisk(mountPoint) != 0)
                 std::_Exit(2);
             for (const QString &song : songs)
                 putTagged(song, "other " + song.toUtf8());

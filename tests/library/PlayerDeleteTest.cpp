@@ -185,7 +185,7 @@ TEST_F(PlayerDelete, NothingIsDeletedOnceThePlayerIsUnmounted)
             const QByteArray mountPoint = QFile::encodeName(root);
             if (playerModel.count() != 2 || ::umount2(mountPoint.constData(), MNT_DETACH) != 0)
                 return 2;
-            if (swapped && ::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=1m") != 0)
+            if (swapped && mountAnotherDisk(mountPoint) != 0)
                 return 6;
             putFile(QStringLiteral("a.mp3"));
             putFile(QStringLiteral("Music/b.mp3"));

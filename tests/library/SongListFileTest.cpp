@@ -7,6 +7,8 @@
 
 #include <QElapsedTimer>
 #include <QStringEncoder>
+#include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
 #include <sys/stat.h>
 
@@ -29,6 +31,43 @@ void writeAll(const QString &p, const QByteArray &bytes)
 class SongList : public LibraryTest
 {
 protected:
+    // Reads 200,000 tiny rows; 0 when the peak stays near what the rows keep, else 1, with
+    // the figures on stderr.
+    int measureTinyRows()
+    {
+        constexpr int kRows = 200000;
+        QByteArray text;
+        for (int i = 0; i < kRows; ++i)
+            text += "a|/" + QByteArray::number(i) + "\r\n";
+        writeAll(path(QStringLiteral("tiny.Mp3List")), text);
+        text.clear();
+        text.squeeze();
+        const auto kib = statusKiB;
+        // Freed memory goes back to the system, so the resident size is what is in use.
+        malloc_trim(0);
+        if (!resetPeakMemory())
+            return 1;
+        const long long before = kib("VmRSS:");
+        long long peak = -1, kept = -1;
+        // The rows are all in when the splash lets events run, before the song information pass.
+        host.onEvents = [&] {
+            if (peak >= 0)
+                return;
+            peak = kib("VmHWM:");
+            malloc_trim(0);
+            kept = kib("VmRSS:");
+        };
+        openList(path(QStringLiteral("tiny.Mp3List")));
+        const double peakPerRow = double(peak - before) * 1024 / kRows;
+        const double keptPerRow = double(kept - before) * 1024 / kRows;
+        std::fprintf(stderr, "rows %d, peak %.0f and kept %.0f bytes a row\n", int(model.count()), peakPerRow,
+                     keptPerRow);
+        const bool ok = model.count() == kRows && kept > before && peakPerRow < keptPerRow * 1.25 + 64;
+        // The process ends without running destructors; its folder goes first.
+        tmp.remove();
+        return ok ? 0 : 1;
+    }
+
     void openList(const QString &file)
     {
         host.scripted.openNames.push_back(file);
@@ -320,35 +359,10 @@ TEST_F(SongList, ANamedPipeIsRefusedAtOnce)
 TEST_F(SongList, ManyTinyRowsCostLittleMoreThanTheirRows)
 {
     // The peak memory of reading a list into the rows, against what the rows keep once they
-    // are in: reading must not hold the rows twice, nor the text as a second copy.
-    constexpr int kRows = 200000;
-    QByteArray text;
-    for (int i = 0; i < kRows; ++i)
-        text += "a|/" + QByteArray::number(i) + "\r\n";
-    writeAll(path(QStringLiteral("tiny.Mp3List")), text);
-    text.clear();
-    text.squeeze();
-    const auto kib = statusKiB;
+    // are in: reading must not hold the rows twice, nor the text as a second copy. Measured in
+    // a fresh process: what earlier tests of this program left on the heap moves the figures.
     if (!resetPeakMemory())
         GTEST_SKIP() << "the peak memory cannot be reset here";
-    // Freed memory goes back to the system, so the resident size is what is in use.
-    malloc_trim(0);
-    const long long before = kib("VmRSS:");
-    long long peak = -1, kept = -1;
-    // The rows are all in when the splash lets events run, before the song information pass.
-    host.onEvents = [&] {
-        if (peak >= 0)
-            return;
-        peak = kib("VmHWM:");
-        malloc_trim(0);
-        kept = kib("VmRSS:");
-    };
-    openList(path(QStringLiteral("tiny.Mp3List")));
-    ASSERT_EQ(model.count(), kRows);
-    ASSERT_GT(kept, before);
-    const double peakPerRow = double(peak - before) * 1024 / kRows;
-    const double keptPerRow = double(kept - before) * 1024 / kRows;
-    RecordProperty("PeakBytesPerRow", int(peakPerRow));
-    RecordProperty("KeptBytesPerRow", int(keptPerRow));
-    EXPECT_LT(peakPerRow, keptPerRow * 1.25 + 64) << "kept " << keptPerRow;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(measureTinyRows()), ::testing::ExitedWithCode(0), "");
 }

@@ -101,7 +101,7 @@ TEST_F(OrderTest, TargetDirMakesNoMusicFolderOnceThePlayerIsGone)
             ChosenPlayer::instance().take(player);
             const QByteArray mountPoint = QFile::encodeName(player);
             if (::umount2(mountPoint.constData(), MNT_DETACH) != 0
-                || (swapped && ::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=1m") != 0))
+                || (swapped && mountAnotherDisk(mountPoint) != 0))
                 return 2;
             QString dest;
             ResolveTargetDir(dest);

@@ -1,4 +1,5 @@
 #include "common/PrivateDisk.h"
+#include "platform/FakeSystem.h"
 #include "platform/PlayerRoot.h"
 
 #include <QDir>
@@ -25,10 +26,10 @@ int detach(const QByteArray &root) { return ::umount2(root.constData(), MNT_DETA
 // Another disk mounted where the player was.
 int replace(const QByteArray &root)
 {
-    return detach(root) == 0 ? ::mount("tmpfs", root.constData(), "tmpfs", 0, "size=1m") : -1;
+    return detach(root) == 0 ? mountAnotherDisk(root) : -1;
 }
 // A second disk mounted on top hides the player.
-int cover(const QByteArray &root) { return ::mount("tmpfs", root.constData(), "tmpfs", 0, "size=1m"); }
+int cover(const QByteArray &root) { return mountAnotherDisk(root); }
 // A folder of the player mounted elsewhere is no change to the player itself.
 int bindElsewhere(const QByteArray &root)
 {
@@ -121,6 +122,22 @@ TEST(PlayerRoot, AFolderOpenedCheckedKeepsReachingThePlayer)
         return !again.isOpen() && again.playerGone() && again.errorText() == PlayerRoot::GoneText ? 0 : 7;
     });
     EXPECT_PRIVATE_DISK_PASSED(status);
+}
+
+// A stick pulled and another one given the same name (sdb1 again) and mounted at the same
+// folder: the mount table and the device numbers look the same; the disk's sequence number,
+// which the kernel counts on at every attach, does not.
+TEST(PlayerRoot, AnotherStickUnderTheSameDeviceNameIsAnotherDisk)
+{
+    FakeSystem sys;
+    const QString root = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("STICK"));
+    const QString seq = sys.root() + QStringLiteral("/sys/dev/block/8:17/../diskseq");
+    FakeSystem::write(seq, "41\n");
+    const PlayerRoot player = PlayerRoot::record(root);
+    ASSERT_FALSE(player.isEmpty());
+    EXPECT_TRUE(player.isMounted());
+    FakeSystem::write(seq, "42\n");
+    EXPECT_FALSE(player.isMounted());
 }
 
 TEST(PlayerRoot, NothingRecordedIsNeverThePlayer)

@@ -144,8 +144,12 @@ TEST_F(SafeFileTest, StaleTemporariesGoAndEverythingElseStays)
     for (const QString &name : entries())
         SafeFile::removeStale(folder, QFile::encodeName(name));
     ::close(folder);
-    EXPECT_EQ(entries(), (QStringList{".qm-44fe25f3-甲.mp3", QFile::decodeName(writing.temporaryName()),
-                                      ".qm-notes-甲.mp3.part", "qm-1-甲.mp3.part", "乙.mp3", "甲.mp3"}));
+    QStringList stayed{".qm-44fe25f3-甲.mp3", QFile::decodeName(writing.temporaryName()), ".qm-notes-甲.mp3.part",
+                       "qm-1-甲.mp3.part", "乙.mp3", "甲.mp3"};
+    stayed.sort();
+    QStringList now = entries();
+    now.sort();
+    EXPECT_EQ(now, stayed);
     EXPECT_TRUE(writing.commit());
     EXPECT_EQ(get("乙.mp3"), "new");
     EXPECT_EQ(get("甲.mp3"), "song");

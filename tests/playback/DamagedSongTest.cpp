@@ -256,13 +256,22 @@ TEST(DamagedSong, PartlyDownloadedSongsPlayWhatIsThereAndEnd)
 }
 
 // Silence in plain samples is zero bytes, and it is played to its end, not taken for an
-// unfinished file.
+// unfinished file; also in a WAV written to a pipe, whose sizes say nothing.
 TEST(DamagedSong, SilentPlainSamplesPlayToTheirEnd)
 {
     QTemporaryDir dir;
+    const QString silence = QStringLiteral("anullsrc=r=44100:cl=stereo:d=20");
     for (const char *name : {"silence.wav", "silence.aiff"}) {
         const QString path = dir.filePath(QLatin1String(name));
-        ASSERT_TRUE(ffmpegSong(QStringLiteral("anullsrc=r=44100:cl=stereo:d=20"), {path})) << name;
+        ASSERT_TRUE(ffmpegSong(silence, {path})) << name;
         EXPECT_EQ(decodeWhole(path).size(), size_t(2 * 20 * 44100)) << name;
     }
+    const QString piped = dir.filePath(QStringLiteral("piped.wav"));
+    QProcess ff;
+    ff.setStandardOutputFile(piped);
+    ff.start(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                    QStringLiteral("ffmpeg -nostdin -loglevel error -f lavfi -i %1 -f wav - | cat").arg(silence)});
+    ASSERT_TRUE(ff.waitForFinished(60000) && ff.exitCode() == 0);
+    ASSERT_EQ(readAll(piped).mid(4, 4), QByteArray(4, '\xff')) << "the sizes a pipe leaves";
+    EXPECT_EQ(decodeWhole(piped).size(), size_t(2 * 20 * 44100));
 }

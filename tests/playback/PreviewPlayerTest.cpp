@@ -1,4 +1,6 @@
 #include "PreviewTestSupport.h"
+#include "SongMaker.h"
+#include "common/TimeBounds.h"
 #include "core/SharedState.h"
 #include "playback/AudioEngine.h"
 #include "playback/PreviewPlayer.h"
@@ -145,6 +147,40 @@ TEST_F(Preview, ADamagedSongShowsTheMessageAndIsPassedOver)
     EXPECT_NE(player.PreviewChannel(), 0u);
     EXPECT_EQ(player.PreviewIndex(), 2);
     EXPECT_EQ(panel.song, QStringLiteral("邓丽君 - 小城故事"));
+}
+
+// Unfinished downloads, as the user double-clicks them: one of zeros only is refused at once,
+// one that holds the first half of a 10-second song shows that half's length at once.
+TEST_F(Preview, UnfinishedDownloadsAreRefusedOrShowWhatIsThere)
+{
+    const QString zeros = dir.filePath(QStringLiteral("preallocated.mp3"));
+    const QString half = dir.filePath(QStringLiteral("half.mp3"));
+    const QString whole = dir.filePath(QStringLiteral("whole.mp3"));
+    ASSERT_TRUE(ffmpegSong(twoToneSource(10, 44100), {"-c:a", "libmp3lame", "-b:a", "128k", whole}));
+    const QByteArray bytes = readAll(whole);
+    ASSERT_TRUE(writeAll(zeros, {}) && writeAll(half, bytes.left(bytes.size() / 2)));
+    for (const QString &path : {zeros, half}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.resize(qint64(3) << 30)); // sparse
+    }
+    addSong(list, zeros, QStringLiteral("下载中"), QStringLiteral("某人"));
+    addSong(list, half, QStringLiteral("一半"), QStringLiteral("某人"));
+    QElapsedTimer clock;
+    clock.start();
+    player.Play(0);
+    EXPECT_EQ(dialogs.messages, QStringList{CannotPlay});
+    player.Play(1);
+    EXPECT_LT(clock.elapsed(), scaledMs(1000));
+    ASSERT_NE(player.PreviewChannel(), 0u);
+    // The header names the whole song; the count of what is there follows on the decoder's
+    // thread, and the timer's ticks show it.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            player.PositionTick();
+            return panel.time.endsWith(QLatin1String("/00:04")) || panel.time.endsWith(QLatin1String("/00:05"));
+        },
+        scaledMs(1000)))
+        << panel.time.toStdString();
 }
 
 // Continuous play: the end of the last row starts the first; the icon swaps while a song plays.

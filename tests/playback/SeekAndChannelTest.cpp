@@ -129,6 +129,29 @@ TEST(LongSongs, FarSeeksAreSampleExact)
     }
 }
 
+// Vorbis switches to short blocks at every attack, and the frame where long blocks turn short
+// carries a time stamp 448 samples late: seeks that land near one still give exactly the
+// samples that playing through gives there.
+TEST(LongSongs, OggSeeksAreExactWhereBlocksChangeSize)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("attacks.ogg"));
+    ASSERT_TRUE(ffmpegSong(QStringLiteral("aevalsrc=if(lt(mod(t\\,0.37)\\,0.02)\\,0.9*sin(2*PI*3000*t)\\,"
+                                          "0.1*sin(2*PI*(200+3*t)*t))|0.2*sin(2*PI*(300+2*t)*t)"
+                                          "+if(lt(mod(t\\,0.53)\\,0.01)\\,0.8\\,0):s=44100:d=60"),
+                           {"-c:a", "libvorbis", path}));
+    const std::vector<int16_t> all = decodeWhole(path);
+    ASSERT_GT(all.size(), size_t(2 * 59 * 44100));
+    AudioDecoder decoder;
+    ASSERT_TRUE(decoder.open(path));
+    for (int i = 0; i < 40; ++i) {
+        const auto target = int64_t((0.5 + i * 1.37) * 44100);
+        const std::vector<int16_t> part = readAt(decoder, target, 2000);
+        ASSERT_EQ(part.size(), size_t(4000)) << target;
+        EXPECT_TRUE(std::equal(part.begin(), part.end(), all.begin() + 2 * target)) << "seek to frame " << target;
+    }
+}
+
 // An MP3 without a length header opens with a guess; the packet count then gives the length.
 TEST(LongSongs, AGuessedLengthIsCounted)
 {

@@ -326,7 +326,7 @@ TEST_P(PlayerSongSave, ASaveWritesOnlyOnThePlayerItChecked)
         const QByteArray mountPoint = QFile::encodeName(root);
         if (c.detach && ::umount2(mountPoint.constData(), MNT_DETACH) != 0)
             return 2;
-        if (c.another && ::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=4m") != 0)
+        if (c.another && mountAnotherDisk(mountPoint, "4m") != 0)
             return 3;
         // What the folder now holds under the song's name: the computer's or the other disk's.
         if (c.detach)

@@ -228,7 +228,7 @@ TEST_F(frmLYCTest, NoLyricIsWrittenOnceThePlayerIsGone)
             f->setPlayerRow(&player, 1, PlayerRoot::record(music));
             const QByteArray mountPoint = QFile::encodeName(music);
             if (::umount2(mountPoint.constData(), MNT_DETACH) != 0
-                || (another && ::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=1m") != 0))
+                || (another && mountAnotherDisk(mountPoint) != 0))
                 return 2;
             button(*f, "btnDownload(0)")->click();
             if (QFile::exists(lyricPath()))
