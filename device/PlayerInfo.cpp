@@ -4,9 +4,7 @@
 #include "device/ChosenPlayer.h"
 #include "device/PlayerControls.h"
 #include "device/StorageQueries.h"
-#include "platform/DiskSpace.h"
 #include "platform/DriveList.h"
-#include "platform/VolumeInfo.h"
 
 #include <cmath>
 
@@ -44,9 +42,19 @@ bool isPlayerChosen() { return ChosenPlayer::instance().isChosen(); }
 
 void showDiskInfo(const PlayerControls &controls, const QString &root)
 {
+    showDiskFigures(controls, root, readDiskFigures(root));
+}
+
+DiskFigures readDiskFigures(const QString &root)
+{
+    return DiskFigures{DiskSpace::query(root), VolumeInfo::query(root)};
+}
+
+void showDiskFigures(const PlayerControls &controls, const QString &root, const DiskFigures &figures)
+{
     ChosenPlayer &player = ChosenPlayer::instance();
     player.setChosen(true);
-    const DiskSpace space = DiskSpace::query(root);
+    const DiskSpace &space = figures.space;
     player.setFigures(space.totalBytes, space.freeBytes);
     const double total = player.totalBytes(), free = player.freeBytes();
     controls.setText("Labelallspace", QStringLiteral("磁盘总量:") + FormatSize(total));
@@ -55,7 +63,7 @@ void showDiskInfo(const PlayerControls &controls, const QString &root)
 
     // A volume that does not answer leaves both names as the blanks they started as.
     QString label(127, QLatin1Char(' ')), fileSystem(127, QLatin1Char(' '));
-    const VolumeInfo volume = VolumeInfo::query(root);
+    const VolumeInfo &volume = figures.volume;
     if (volume.ok) {
         label = volume.label;
         fileSystem = volume.fileSystem;

@@ -1,4 +1,7 @@
 #pragma once
+#include "platform/DiskSpace.h"
+#include "platform/VolumeInfo.h"
+
 #include <QString>
 
 class PlayerControls;
@@ -20,6 +23,16 @@ inline constexpr char16_t PlayerNotSetText[] = u"播放器未设置";
 inline constexpr char16_t NoPlayerText[] = u"未设置可插拔磁盘";
 
 void showDiskInfo(const PlayerControls &controls, const QString &root);
+
+// What showDiskInfo shows of a disk, read apart from showing it: the reading asks the disk (on
+// a busy disk or fuse daemon it may wait long) and may run on any thread.
+struct DiskFigures
+{
+    DiskSpace space;
+    VolumeInfo volume;
+};
+DiskFigures readDiskFigures(const QString &root);
+void showDiskFigures(const PlayerControls &controls, const QString &root, const DiskFigures &figures);
 void resetPlayerInfo(const PlayerControls &controls);
 // A player disk is chosen from showDiskInfo until resetPlayerInfo.
 bool isPlayerChosen();

@@ -1,4 +1,5 @@
 #include "library/FileCopy.h"
+#include "library/RunAside.h"
 #include "platform/DurableStep.h"
 #include "platform/SafeFile.h"
 #include "platform/WriteBehind.h"
@@ -13,7 +14,6 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
-#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -217,10 +217,7 @@ FileCopy::Result FileCopy::write(const Progress &progress)
         const int followed = m_followed;
         return followed >= 0 ? m_behind->onDisk(followed) : qint64(0);
     };
-    std::future<Result> written = std::async(std::launch::async, [this] { return writeHere({}); });
-    while (written.wait_for(DiskWaitStep) != std::future_status::ready)
-        progress(onDisk(), total);
-    const Result result = written.get();
+    const Result result = runAside([this] { return writeHere({}); }, [&] { progress(onDisk(), total); }, DiskWaitStep);
     if (result.ok)
         progress(onDisk(), total);
     return result;
@@ -250,10 +247,13 @@ FileCopy::Result FileCopy::writeHere(const Progress &progress)
 
     const int slash = target.lastIndexOf('/');
     const QByteArray name = target.mid(slash + 1);
+    // Checked here, aside from the window, as everything this copy does on the disk.
     Fd folder(::open(slash <= 0 ? "/" : target.left(slash).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0)
-        return failure(errno, false);
-    if (!m_disk.isEmpty() && !m_disk.holds(folder.get()))
+    if (folder.get() < 0) {
+        const int err = errno;
+        return diskGone() ? failure(ENODEV, PlayerRoot::GoneText) : failure(err, false);
+    }
+    if (!m_disk.isEmpty() && !m_disk.stillHolds(folder.get()))
         return failure(ENODEV, PlayerRoot::GoneText);
 
     struct stat existing {};
@@ -286,6 +286,11 @@ FileCopy::Result FileCopy::writeHere(const Progress &progress)
     return Success;
 }
 
+bool FileCopy::diskGone() const
+{
+    return !m_disk.isEmpty() && !m_disk.isMounted();
+}
+
 FileCopy::Result FileCopy::finish()
 {
     if (!m_file)
@@ -293,10 +298,33 @@ FileCopy::Result FileCopy::finish()
     const std::unique_ptr<SafeFile> file = std::move(m_file);
     if (!file->flush() || !settled(*file) || !file->commit())
         return failure(file->error(), false);
-    return Success;
+    return diskGone() ? failure(ENODEV, PlayerRoot::GoneText) : Success;
 }
 
 QVector<FileCopy::Result> FileCopy::finishTogether(const QVector<FileCopy *> &copies)
+{
+    QVector<Result> results = commitTogether(copies);
+    // Copies onto a disk unmounted meanwhile went to no player; asked once for each disk.
+    QVector<const PlayerRoot *> asked;
+    QVector<bool> gone;
+    for (int i = 0; i < copies.size(); ++i) {
+        const PlayerRoot &disk = copies[i]->m_disk;
+        if (!results[i].ok || disk.isEmpty())
+            continue;
+        int at = 0;
+        while (at < asked.size() && !(asked[at]->path() == disk.path() && asked[at]->device() == disk.device()))
+            ++at;
+        if (at == asked.size()) {
+            asked << &disk;
+            gone << !disk.isMounted();
+        }
+        if (gone[at])
+            results[i] = failure(ENODEV, PlayerRoot::GoneText);
+    }
+    return results;
+}
+
+QVector<FileCopy::Result> FileCopy::commitTogether(const QVector<FileCopy *> &copies)
 {
     QVector<Result> results(copies.size(), Success);
     int anyFile = -1;

@@ -41,7 +41,8 @@ public:
     FileCopy &operator=(const FileCopy &) = delete;
 
     // The target folder must lie on this file system; a folder elsewhere (a player unmounted
-    // under its mount point) is refused with PlayerRoot::GoneText before anything is made.
+    // under its mount point) is refused with PlayerRoot::GoneText before anything is made, and a
+    // copy whose disk is no longer mounted once it is committed fails with that text too.
     void requireDisk(const PlayerRoot &disk) { m_disk = disk; }
     // The written data is followed to the disk: write() runs no more than about a second of the
     // disk's speed ahead of it, reports the bytes that have reached it, and ends once all have.
@@ -70,6 +71,8 @@ private:
     bool settled(SafeFile &file);
     void unfollow();
     Result writeHere(const Progress &progress);
+    bool diskGone() const;
+    static QVector<Result> commitTogether(const QVector<FileCopy *> &copies);
 
     std::unique_ptr<SafeFile> m_file; // null before write and when there is nothing to finish
     std::shared_ptr<WriteBehind> m_behind;

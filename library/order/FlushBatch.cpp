@@ -12,7 +12,8 @@ struct Outcome
 };
 } // namespace
 
-FlushBatch::FlushBatch(Finished finished) : m_finished(std::move(finished))
+FlushBatch::FlushBatch(Finished finished, std::function<void()> afterCommit)
+    : m_finished(std::move(finished)), m_afterCommit(std::move(afterCommit))
 {
     m_due.setSingleShot(true);
     QObject::connect(&m_due, &QTimer::timeout, [this] { submitWhenDue(); });
@@ -45,7 +46,7 @@ void FlushBatch::submit()
     auto songs = std::make_shared<QList<Written>>(std::exchange(m_batch, {}));
     auto outcome = std::make_shared<Outcome>();
     m_flush.start(
-        [songs, outcome] {
+        [songs, outcome, afterCommit = m_afterCommit] {
             QVector<FileCopy *> copies;
             for (const Written &w : *songs) {
                 copies << w.song.get();
@@ -58,6 +59,8 @@ void FlushBatch::submit()
                 outcome->results.append(all[at]);
                 at += 1 + int(w.lyrics.size());
             }
+            if (afterCommit)
+                afterCommit();
         },
         [this, songs, outcome] {
             for (int k = 0; k < songs->size(); ++k)

@@ -21,7 +21,9 @@ public:
     // On the window's thread once the song is flushed and renamed into place, or has failed.
     using Finished = std::function<void(int row, const QString &name, const FileCopy::Result &result)>;
 
-    explicit FlushBatch(Finished finished);
+    // afterCommit, when given, runs on the worker thread after each commit, before its songs are
+    // finished: look-ups on the disk that would hold up the window while the disk is busy.
+    explicit FlushBatch(Finished finished, std::function<void()> afterCommit = {});
 
     // A written song and its written lyric files (whose failures are ignored).
     void add(int row, const QString &name, std::shared_ptr<FileCopy> song, QList<std::shared_ptr<FileCopy>> lyrics);
@@ -44,6 +46,7 @@ private:
     void submitWhenDue();
 
     Finished m_finished;
+    std::function<void()> m_afterCommit;
     BackgroundFlush m_flush;
     QList<Written> m_batch;
     QElapsedTimer m_lastCommit; // since the last commit started

@@ -33,7 +33,10 @@ OrderCommands::OrderCommands(MainWindow *window) : QObject(window->widget()), m_
     TransferHooks hooks;
     hooks.window = window->widget();
     hooks.playerChosen = [] { return ChosenPlayer::instance().isChosen(); };
-    hooks.showDiskInfo = [window](const QString &root) { PlayerInfo::showDiskInfo(PlayerControls(window->widget()), root); };
+    hooks.readDiskInfo = PlayerInfo::readDiskFigures;
+    hooks.showDiskInfo = [window](const QString &root, const PlayerInfo::DiskFigures &figures) {
+        PlayerInfo::showDiskFigures(PlayerControls(window->widget()), root, figures);
+    };
     hooks.clearPlayerList = [window] { window->playerModel()->clear(); };
     // The run shows its own window, so the player list is reloaded without the splash.
     hooks.reloadPlayerSongs = [window](const QString &root) {

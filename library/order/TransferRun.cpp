@@ -13,13 +13,16 @@
 #include "library/order/OrderCapacity.h"
 #include "library/order/OrderList.h"
 #include "library/order/TargetDirRule.h"
+#include "library/RunAside.h"
 #include "platform/WriteBehind.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
 
 #include <cerrno>
 #include <memory>
+#include <mutex>
 
 using namespace ListColumns;
 
@@ -31,6 +34,11 @@ void setCountText(const QString &text)
         window->lblNumOfOrder()->setText(text);
         window->lblNumOfOrder()->adjustSize();
     }
+}
+
+void runEvents()
+{
+    QCoreApplication::processEvents();
 }
 
 void addClosingSlash(QString &folder)
@@ -64,22 +72,47 @@ void TransferRun::gotheorder()
 
     ChosenPlayer &player = ChosenPlayer::instance();
     const PlayerRoot disk = player.identity();
+    const QString drive = player.drive();
     bool gone = false;
-    // A song's row and disk figures change only once its flush and rename are done.
-    auto finished = [&, this](int row, const QString &name, const FileCopy::Result &flushed) {
-        FileCopy::Result result = flushed;
-        if (result.ok && !disk.isMounted())
-            result = FileCopy::Result{false, ENODEV, PlayerRoot::GoneText};
+    // The figures the last look-up found, taken by the window when a song is finished.
+    struct Figures
+    {
+        std::mutex mutex;
+        PlayerInfo::DiskFigures read;
+    };
+    const auto figures = std::make_shared<Figures>();
+    const auto readFigures = [read = m_hooks.readDiskInfo, drive, figures] {
+        if (!read)
+            return;
+        PlayerInfo::DiskFigures now = read(drive);
+        const std::lock_guard<std::mutex> lock(figures->mutex);
+        figures->read = std::move(now);
+    };
+    // A song's row and disk figures change only once its flush and rename are done; a copy
+    // finds a player gone by itself (ENODEV).
+    auto finished = [&, this](int row, const QString &name, const FileCopy::Result &result) {
         gone = gone || result.error == ENODEV;
         if (!result.ok)
             failures << name + QStringLiteral(": ") + result.message;
         if (row < m_orders.count())
             mark(m_orders, row, result.ok ? Mark::Done : Mark::Failed);
-        if (!gone && m_hooks.showDiskInfo)
-            m_hooks.showDiskInfo(player.drive());
+        if (!gone && m_hooks.showDiskInfo) {
+            PlayerInfo::DiskFigures shown;
+            {
+                const std::lock_guard<std::mutex> lock(figures->mutex);
+                shown = figures->read;
+            }
+            m_hooks.showDiskInfo(drive, shown);
+        }
+    };
+    // A song that failed before its commit: the figures are looked up now, aside.
+    auto failedWrite = [&](int row, const QString &name, const FileCopy::Result &result) {
+        if (!gone && result.error != ENODEV)
+            runAside(readFigures, runEvents);
+        finished(row, name, result);
     };
 
-    FlushBatch flush(finished);
+    FlushBatch flush(finished, readFigures);
     // The songs' data follows them to the disk; the bar shows what has reached it.
     const auto behind = std::make_shared<WriteBehind>();
 
@@ -98,15 +131,16 @@ void TransferRun::gotheorder()
         if (Form6 *window = Form6::current())
             window->setFileText(QStringLiteral("正在同步歌曲文件 ") + name + QStringLiteral(" ..."));
         setCountText(countText);
-        // Checked before anything is made: the song folder too would land on the computer's disk.
-        if (!disk.isMounted()) {
-            flush.finishAll(); // the songs before may already have found the player gone
-            if (!gone)
-                finished(i, name, FileCopy::Result{false, ENODEV, PlayerRoot::GoneText});
-            break;
-        }
-        QString target;
-        ResolveTargetDir(target);
+        // The rule makes a folder only on the player itself, and the copy checks its folder
+        // is the player's before it makes anything: nothing lands on the computer's disk.
+        const TargetDirRule rule = TargetDirRule::read();
+        const QString target = runAside(
+            [&rule, &drive] {
+                QString folder;
+                rule.resolve(drive, folder);
+                return folder;
+            },
+            runEvents);
         const QString source = m_orders.cell(i, ODir);
         auto song = std::make_shared<FileCopy>(source, target + name);
         song->requireDisk(disk);
@@ -114,7 +148,7 @@ void TransferRun::gotheorder()
         const FileCopy::Result written = WriteShown(*song);
         if (!written.ok) {
             flush.finishAll(); // the rows are marked in their order
-            finished(i, name, written);
+            failedWrite(i, name, written);
             continue;
         }
         flush.add(i, name, song, copyLyrics(lyricFolder, source, name, target, disk));
@@ -156,16 +190,21 @@ QList<std::shared_ptr<FileCopy>> TransferRun::copyLyrics(QString &lyricFolder, c
         return copies;
     const bool songFolder = Settings::read(Keys::LyricsBesideSong);
     const bool lyricFolderSet = Settings::read(Keys::LyricsFromFolder);
-    // An empty lyric folder names no folder, not the root of the computer.
-    if (lyricFolderSet && !lyricFolder.isEmpty())
-        if (auto copy = writeLyric(lyricFolder, target, name, disk))
-            copies << copy;
-    if (songFolder) {
-        QString folder = source.left(source.size() - name.size());
-        if (auto copy = writeLyric(folder, target, name, disk))
-            copies << copy;
-    }
-    return copies;
+    // Looked up and written aside: both reach the player.
+    return runAside(
+        [&] {
+            // An empty lyric folder names no folder, not the root of the computer.
+            if (lyricFolderSet && !lyricFolder.isEmpty())
+                if (auto copy = writeLyric(lyricFolder, target, name, disk))
+                    copies << copy;
+            if (songFolder) {
+                QString folder = source.left(source.size() - name.size());
+                if (auto copy = writeLyric(folder, target, name, disk))
+                    copies << copy;
+            }
+            return copies;
+        },
+        runEvents);
 }
 
 std::shared_ptr<FileCopy> TransferRun::writeLyric(QString &FromDir, QString &ToDir, const QString &Musicname,

@@ -1,4 +1,6 @@
 #pragma once
+#include "device/PlayerInfo.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -18,7 +20,11 @@ struct TransferHooks
     // The main window, which the progress window stays above.
     QWidget *window = nullptr;
     std::function<bool()> playerChosen;
-    std::function<void(const QString &root)> showDiskInfo;
+    // The player's figures as they are now. Asks the disk, so it runs aside from the window
+    // (after a commit, on the flush's thread).
+    std::function<PlayerInfo::DiskFigures(const QString &root)> readDiskInfo;
+    // Shows figures readDiskInfo gave, on the window's thread.
+    std::function<void(const QString &root, const PlayerInfo::DiskFigures &figures)> showDiskInfo;
     std::function<void()> clearPlayerList;
     std::function<void(const QString &root)> reloadPlayerSongs;
     // Songs that could not be copied, one "name: reason" each.
@@ -29,7 +35,9 @@ struct TransferHooks
 // under the progress window Form6, then empties the list and lists the player again. Each song
 // is flushed while the next one is written; its row says "√" only once it is on the disk. The
 // player is checked to be the chosen file system before every song: when it is gone the run
-// stops and nothing is written elsewhere.
+// stops and nothing is written elsewhere. Whatever asks the player (its figures, its folders,
+// whether it is still mounted) runs aside from the window, which keeps answering while the disk
+// or its fuse daemon is busy flushing.
 class TransferRun
 {
 public:

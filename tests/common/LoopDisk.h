@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <cstdio>
@@ -96,6 +97,23 @@ public:
         const bool ok = std::fprintf(f, "%u:%u %lld\n", major(st.st_rdev), minor(st.st_rdev),
                                      static_cast<long long>(bytesPerSecond)) > 0;
         return std::fclose(f) == 0 && ok;
+    }
+
+    // The fuse daemon serving this disk (its command line names the device and the mount
+    // point), -1 for a kernel file system. A test may stop it to stand for a daemon busy.
+    pid_t fuseDaemon() const
+    {
+        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            const pid_t pid = entry.toInt(&number);
+            QFile cmdline(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
+            if (!number || !cmdline.open(QIODevice::ReadOnly))
+                continue;
+            const QList<QByteArray> args = cmdline.readAll().split('\0');
+            if (args.contains(m_device) && args.contains(m_mountPoint) && args[0].contains("exfat"))
+                return pid;
+        }
+        return -1;
     }
 
 private:

@@ -12,7 +12,10 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <thread>
 #include <vector>
 #include <sys/mount.h>
 
@@ -28,7 +31,7 @@ protected:
     int diskRefreshes = 0;
     QStringList reloads, failures;
     QStringList marks; // column 5 as written, "name=mark"
-    std::function<void()> onDiskRefresh, onReload;
+    std::function<void()> onDiskRefresh, onDiskRead, onReload;
 
     void SetUp() override
     {
@@ -37,8 +40,17 @@ protected:
         ChosenPlayer::instance().setFigures(2e9, ChosenPlayer::instance().freeBytes());
         TransferHooks hooks;
         hooks.playerChosen = [this] { return chosen; };
-        hooks.showDiskInfo = [this](const QString &root) {
+        hooks.readDiskInfo = [this](const QString &root) {
             EXPECT_EQ(root, player);
+            if (onDiskRead)
+                onDiskRead();
+            PlayerInfo::DiskFigures figures;
+            figures.space.ok = true;
+            return figures;
+        };
+        hooks.showDiskInfo = [this](const QString &root, const PlayerInfo::DiskFigures &figures) {
+            EXPECT_EQ(root, player);
+            EXPECT_TRUE(figures.space.ok);
             ++diskRefreshes;
             ChosenPlayer::instance().setFigures(ChosenPlayer::instance().totalBytes(), 4e8);
             if (onDiskRefresh)
@@ -455,6 +467,77 @@ TEST_P(SlowDiskTest, TheBarAndTheMarksFollowTheDisk)
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, SlowDiskTest, ::testing::Values(LoopDisk::Ext4, LoopDisk::ExfatFuse));
+
+// The player's fuse daemon stopped for two seconds right after the first commit, as it is held
+// up while it flushes one: the run's look-up of the disk's figures then waits for it, and so do
+// the next song's writes, but the window keeps answering, and the run ends with every song on
+// the player once the daemon answers again.
+TEST_F(TransferTest, TheWindowAnswersWhileThePlayersDaemonIsHeldUp)
+{
+    constexpr qint64 Speed = 4000000; // bytes a second
+    const QStringList names{QStringLiteral("a.mp3"), QStringLiteral("b.mp3"), QStringLiteral("c.mp3")};
+    for (const QString &name : names)
+        addLocal(name, 3000000);
+    list->addAll(local);
+    QDir().mkdir(tmp.filePath(QStringLiteral("disk")));
+    const int status = runOnPrivateDisk(tmp.filePath(QStringLiteral("disk")), "100m", [&] {
+        LoopDisk disk(tmp.filePath(QStringLiteral("disk/disk.img")), player, LoopDisk::ExfatFuse);
+        if (!disk.ok()) {
+            std::fprintf(stderr, "%s\n", disk.why());
+            return PrivateDiskUnavailable;
+        }
+        ChosenPlayer::instance().take(player);
+        const pid_t daemon = disk.fuseDaemon();
+        if (daemon <= 0 || !disk.throttle(Speed))
+            return PrivateDiskUnavailable;
+        QElapsedTimer clock;
+        qint64 stoppedAt = -1, last = 0, widestGap = 0;
+        std::thread resume;
+        // Stopped once the first song is committed, with two still to go; resumed from a thread
+        // of its own, so a window held up by the daemon cannot keep it stopped.
+        onDiskRead = [&] {
+            if (stoppedAt >= 0 || ::kill(daemon, SIGSTOP) != 0)
+                return;
+            stoppedAt = clock.elapsed();
+            resume = std::thread([daemon] {
+                std::this_thread::sleep_for(std::chrono::seconds(2));
+                ::kill(daemon, SIGCONT);
+            });
+            // Asks the daemon, as the disk's figures do.
+            DiskSpace::ofFolder(player);
+        };
+        QTimer tick;
+        tick.setInterval(10);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            widestGap = std::max(widestGap, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        clock.start();
+        tick.start();
+        run->gotheorder();
+        const qint64 endedAt = clock.elapsed();
+        widestGap = std::max(widestGap, endedAt - last);
+        if (resume.joinable())
+            resume.join();
+        if (stoppedAt < 0 || endedAt < stoppedAt + 2000) {
+            std::fprintf(stderr, "the daemon was stopped at %lld ms, the run ended at %lld ms\n",
+                         static_cast<long long>(stoppedAt), static_cast<long long>(endedAt));
+            return 1;
+        }
+        if (!failures.isEmpty() || marks != QStringList({"a.mp3=√", "b.mp3=√", "c.mp3=√"})) {
+            std::fprintf(stderr, "marks %s failures %s\n", qPrintable(marks.join(QLatin1Char(','))),
+                         qPrintable(failures.join(QLatin1Char('|'))));
+            return 2;
+        }
+        // Room for a machine busy with other tests; a wait on the daemon would take seconds.
+        if (widestGap > 600) {
+            std::fprintf(stderr, "the window went %lld ms without events\n", static_cast<long long>(widestGap));
+            return 3;
+        }
+        return 0;
+    });
+    EXPECT_PRIVATE_DISK_PASSED(status);
+}
 
 TEST(TransferWindow, CancelAsksTheLoopToStopAndANewShowingStartsFresh)
 {
