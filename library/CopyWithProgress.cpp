@@ -1,6 +1,7 @@
 #include "library/CopyWithProgress.h"
 #include "controls/ProgressBar.h"
 #include "library/Form6.h"
+#include "library/RunAside.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -32,17 +33,23 @@ FileCopy::Result WriteWithProgress(FileCopy &copy, ProgressBar *valueControl, Pr
 }
 
 FileCopy::Result CopyFileWithProgress(const QString &source, const QString &target, ProgressBar *valueControl,
-                                      ProgressBar *textControl)
+                                      ProgressBar *textControl, std::shared_ptr<WriteBehind> behind)
 {
     FileCopy copy(source, target);
+    const bool followed = bool(behind);
+    if (followed)
+        copy.followBy(std::move(behind));
     const FileCopy::Result written = WriteWithProgress(copy, valueControl, textControl);
-    return written.ok ? copy.finish() : written;
+    if (!written.ok || !followed)
+        return written.ok ? copy.finish() : written;
+    // The flush and rename may wait for the disk's journal.
+    return runAside([&copy] { return copy.finish(); }, [] { QCoreApplication::processEvents(); });
 }
 
-FileCopy::Result Copy(const QString &sFrom, const QString &sTo)
+FileCopy::Result Copy(const QString &sFrom, const QString &sTo, std::shared_ptr<WriteBehind> behind)
 {
     ProgressBar *bar = form6Bar();
-    return CopyFileWithProgress(sFrom, sTo, bar, bar);
+    return CopyFileWithProgress(sFrom, sTo, bar, bar, std::move(behind));
 }
 
 FileCopy::Result WriteShown(FileCopy &copy)

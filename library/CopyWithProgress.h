@@ -1,16 +1,20 @@
 #pragma once
 #include "library/FileCopy.h"
 
+#include <memory>
+
 class ProgressBar;
+class WriteBehind;
 
 // A file copy shown on progress bars, letting window events run after every step.
 
-// valueControl gets the percentage, textControl "已完成: n%"; either may be null.
+// valueControl gets the percentage, textControl "已完成: n%"; either may be null. A copy followed
+// by behind shows the bytes that have reached the disk and is flushed aside, events running.
 FileCopy::Result CopyFileWithProgress(const QString &source, const QString &target, ProgressBar *valueControl,
-                                      ProgressBar *textControl);
+                                      ProgressBar *textControl, std::shared_ptr<WriteBehind> behind = {});
 // Only the writing step of copy, shown the same way; its finish() is the caller's.
 FileCopy::Result WriteWithProgress(FileCopy &copy, ProgressBar *valueControl, ProgressBar *textControl);
 // The copy shown on the bar of the progress window Form6 (when it is shown).
-FileCopy::Result Copy(const QString &sFrom, const QString &sTo);
+FileCopy::Result Copy(const QString &sFrom, const QString &sTo, std::shared_ptr<WriteBehind> behind = {});
 // The writing step shown on the bar of Form6.
 FileCopy::Result WriteShown(FileCopy &copy);

@@ -1,11 +1,13 @@
 #include "library/player/Form6CopyBackWindow.h"
 #include "library/CopyWithProgress.h"
 #include "library/Form6.h"
+#include "platform/WriteBehind.h"
 
 #include <QLabel>
 
 void Form6CopyBackWindow::show()
 {
+    m_behind = std::make_shared<WriteBehind>();
     Form6::showWindow(m_owner);
 }
 
@@ -25,7 +27,7 @@ void Form6CopyBackWindow::setCommandText(const QString &text)
 
 QString Form6CopyBackWindow::copy(const QString &from, const QString &to)
 {
-    const FileCopy::Result result = Copy(from, to);
+    const FileCopy::Result result = Copy(from, to, m_behind);
     if (result.ok)
         return QString();
     return result.message.isEmpty() ? FileCopy::errorText(result.error, false) : result.message;
@@ -33,5 +35,6 @@ QString Form6CopyBackWindow::copy(const QString &from, const QString &to)
 
 void Form6CopyBackWindow::unload()
 {
+    m_behind.reset();
     Form6::unload();
 }

@@ -1,9 +1,13 @@
 #pragma once
 #include "library/player/CopyBackWindow.h"
 
-class QWidget;
+#include <memory>
 
-// The copy back on the transfer's progress window Form6 and its copy with progress.
+class QWidget;
+class WriteBehind;
+
+// The copy back on the transfer's progress window Form6 and its copy with progress: as in the
+// transfer, each song is followed to the disk and the bar shows the bytes that reached it.
 class Form6CopyBackWindow : public CopyBackWindow
 {
 public:
@@ -17,4 +21,6 @@ public:
 
 private:
     QWidget *m_owner;
+    // From show to unload: the disk's speed measured over the songs of one run.
+    std::shared_ptr<WriteBehind> m_behind;
 };

@@ -1,9 +1,20 @@
 #include "PlayerSongTestSupport.h"
+#include "common/LoopDisk.h"
 #include "common/PrivateDisk.h"
+#include "controls/ProgressBar.h"
+#include "library/FileCopy.h"
+#include "library/Form6.h"
 #include "library/player/CopyBackWindow.h"
+#include "library/player/Form6CopyBackWindow.h"
 #include "library/player/PlayerCopyBack.h"
 
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <vector>
 #include <sys/mount.h>
 
 using namespace ListColumns;
@@ -219,6 +230,74 @@ TEST_P(CopyBackSwap, NothingIsTakenFromTheOtherDiskAndTheRunStopsSayingWhy)
 INSTANTIATE_TEST_SUITE_P(Swaps, CopyBackSwap,
                          ::testing::Values(SwapCase{"before the run", 0, {}, "1.mp3"},
                                            SwapCase{"during the first song", 1, {"1.mp3"}, "2.mp3"}));
+
+// Copied back onto a slow disk of the computer, the bar of the copy window shows what the disk
+// has taken, as in the transfer: never more than about a second of the disk's speed ahead of the
+// bytes that reached the device, while the window keeps answering. Each song takes the disk two
+// seconds, so a bar that counts the page cache runs a whole song ahead.
+TEST_F(CopyBack, OntoASlowDiskTheBarFollowsTheDisk)
+{
+    constexpr qint64 Speed = 4000000; // bytes a second
+    constexpr qint64 SongBytes = 8000000;
+    onlyKinds({"TypeMp3"});
+    const QStringList names{QStringLiteral("a.mp3"), QStringLiteral("b.mp3")};
+    for (const QString &name : names)
+        putFile(name, SongBytes);
+    load();
+    const QString disk = path(QStringLiteral("disk"));
+    const QString folder = path(QStringLiteral("slow"));
+    QDir().mkpath(disk);
+    const int status = runOnPrivateDisk(disk, "100m", [&] {
+        LoopDisk slow(disk + QStringLiteral("/disk.img"), folder, LoopDisk::Ext4);
+        if (!slow.ok()) {
+            std::fprintf(stderr, "%s\n", slow.why());
+            return PrivateDiskUnavailable;
+        }
+        if (!slow.throttle(Speed))
+            return PrivateDiskUnavailable;
+        ChosenPlayer::instance().take(root); // as this mount namespace sees it
+        Form6CopyBackWindow form6;
+        PlayerCopyBack shown{playerModel, player, form6};
+        qint64 ahead = 0, widestGap = 0, last = 0;
+        QElapsedTimer clock;
+        const qint64 base = slow.bytesWritten();
+        QTimer tick;
+        tick.setInterval(10);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            widestGap = std::max(widestGap, clock.elapsed() - last);
+            last = clock.elapsed();
+            // The bar's bytes: the songs before the one shown, and its share.
+            Form6 *w = Form6::current();
+            for (int k = 0; w && k < names.size(); ++k)
+                if (w->lblFile()->text().contains(names[k])) {
+                    const qint64 shownBytes = k * SongBytes + qint64(w->PBar()->Value() / 100.0 * double(SongBytes));
+                    ahead = std::max(ahead, shownBytes - (slow.bytesWritten() - base));
+                }
+        });
+        player.scripted.folders.push_back(folder);
+        clock.start();
+        tick.start();
+        shown.back();
+        widestGap = std::max(widestGap, clock.elapsed() - last);
+        tick.stop();
+        for (const QString &name : names)
+            if (QFileInfo(folder + QLatin1Char('/') + name).size() != SongBytes) {
+                std::fprintf(stderr, "%s did not arrive whole\n", qPrintable(name));
+                return 1;
+            }
+        if (ahead > Speed + FileCopy::ChunkBytes) {
+            std::fprintf(stderr, "the bar ran %lld bytes ahead of the device\n", static_cast<long long>(ahead));
+            return 2;
+        }
+        // Room for a machine busy with other tests; a wait for this disk would take seconds.
+        if (widestGap > 600) {
+            std::fprintf(stderr, "the window went %lld ms without events\n", static_cast<long long>(widestGap));
+            return 3;
+        }
+        return player.scripted.messages.isEmpty() ? 0 : 4;
+    });
+    EXPECT_PRIVATE_DISK_PASSED(status) << qPrintable(player.scripted.messages.join(QLatin1Char('|')));
+}
 
 TEST(CopyBackTarget, FolderAndNameJoinWithOneSlash)
 {
