@@ -4,7 +4,10 @@
 
 namespace {
 // Commits start at most this often: on a fast disk, the songs that reach it meanwhile share one.
-constexpr int CommitGapMs = 300;
+// Each commit holds the writer back while it flushes (through fuse, stops it), and costs the disk
+// a cache flush or, through fuse, one for every file; the mark, waiting for at most this and one
+// commit, still comes within about a second.
+constexpr int CommitGapMs = 600;
 
 struct Outcome
 {
