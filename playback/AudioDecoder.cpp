@@ -17,8 +17,10 @@ extern "C" {
 
 namespace {
 
-// What a song can have; a header beyond these is damaged and would make the resampler
-// build gigantic tables.
+// What a song can have; a header beyond these is damaged. Too high a rate makes the resampler
+// build gigantic tables, too low a one makes every source sample tens of thousands of output
+// frames (a damaged APE header of 1 Hz asked for gigabytes).
+constexpr int MinRate = 1000;
 constexpr int MaxRate = 768000;
 constexpr int MaxChannels = 8;
 
@@ -38,7 +40,7 @@ constexpr double SeekPointSpacing = 0.25;
 
 bool formIsPlayable(int rate, int channels)
 {
-    return rate >= 1 && rate <= MaxRate && channels >= 1 && channels <= MaxChannels;
+    return rate >= MinRate && rate <= MaxRate && channels >= 1 && channels <= MaxChannels;
 }
 
 bool isLossless(AVCodecID id)

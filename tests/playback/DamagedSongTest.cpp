@@ -93,7 +93,8 @@ TEST(DamagedSong, ImpossibleRatesAndChannelCountsAreRefusedAtOnce)
     };
     const Claim claims[] = {
         {1308666948, 2, false}, {687887906, 2, false}, {768001, 2, false}, {768000, 2, true},
-        {8000, 9, false},       {8000, 8, true},       {8000, 1, true},
+        {8000, 9, false},       {8000, 8, true},       {8000, 1, true},       {1, 2, false},
+        {999, 2, false},        {1000, 2, true},
     };
     QTemporaryDir dir;
     for (const Claim &c : claims) {
