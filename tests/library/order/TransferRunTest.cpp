@@ -488,8 +488,10 @@ TEST_F(TransferTest, TheWindowAnswersWhileThePlayersDaemonIsHeldUp)
         }
         ChosenPlayer::instance().take(player);
         const pid_t daemon = disk.fuseDaemon();
-        if (daemon <= 0 || !disk.throttle(Speed))
+        if (daemon <= 0 || !disk.throttle(Speed)) {
+            std::fprintf(stderr, daemon <= 0 ? "no fuse daemon found for the disk\n" : "cannot slow the disk\n");
             return PrivateDiskUnavailable;
+        }
         QElapsedTimer clock;
         qint64 stoppedAt = -1, last = 0, widestGap = 0;
         std::thread resume;
