@@ -269,8 +269,6 @@ FileCopy::Result FileCopy::writeHere(const Progress &progress)
     }
 
     auto file = std::make_unique<SafeFile>(folder.get(), name);
-    // A temporary file left by a crash must never look like a song.
-    file->setTemporarySuffix(QByteArrayLiteral(".part"));
     if (!file->open())
         return failure(file->error(), false);
     ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -68,9 +68,10 @@ QString SafeFile::temporaryPath() const
     return QFile::decodeName("/proc/self/fd/" + QByteArray::number(m_folderFd) + '/' + m_tempName);
 }
 
-QByteArray SafeFile::temporaryNameFor(const QByteArray &name, const QByteArray &tag, const QByteArray &suffix)
+QByteArray SafeFile::temporaryNameFor(const QByteArray &name, const QByteArray &tag)
 {
     const QByteArray head = ".qm-" + tag + '-';
+    const QByteArray suffix = DefaultSuffix;
     QByteArray full = head + name + suffix;
     if (full.size() <= kNameMax)
         return full;
@@ -173,7 +174,7 @@ bool SafeFile::open()
     }
     for (int attempt = 0; attempt < 8; ++attempt) {
         const QByteArray tag = QByteArray::number(QRandomGenerator::global()->generate(), 16);
-        m_tempName = temporaryNameFor(m_name, tag, m_suffix);
+        m_tempName = temporaryNameFor(m_name, tag);
         m_fd = ::openat(m_folderFd, m_tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd >= 0 || errno != EEXIST)
             break;

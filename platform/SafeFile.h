@@ -20,9 +20,6 @@ public:
     SafeFile(const SafeFile &) = delete;
     SafeFile &operator=(const SafeFile &) = delete;
 
-    // The end of the temporary name (before open()); ".part" unless set. Never a song kind's
-    // extension: a temporary left by a crash or a power cut must not look like a song.
-    void setTemporarySuffix(const QByteArray &suffix) { m_suffix = suffix; }
     // Creates the temporary file. A new file gets the usual permissions; a replaced one keeps
     // the old file's permissions, and its owner and group where the program may set them.
     bool open();
@@ -60,12 +57,11 @@ public:
     // Replaces target by bytes in one call.
     static bool replace(const QString &target, const QByteArray &bytes, int *error = nullptr);
     // The hidden temporary name for a target name: ".qm-", the tag (1 to 8 hex digits), "-",
-    // the name (only its extension when the whole would pass the file-name limit), the suffix.
-    static QByteArray temporaryNameFor(const QByteArray &name, const QByteArray &tag,
-                                       const QByteArray &suffix = DefaultSuffix);
+    // the name (only its extension when the whole would pass the file-name limit), ".part":
+    // never a song kind's extension, so a temporary left by a crash never looks like a song.
+    static QByteArray temporaryNameFor(const QByteArray &name, const QByteArray &tag);
     static constexpr char DefaultSuffix[] = ".part";
-    // Whether name is one of the program's temporary names, made as temporaryNameFor makes them
-    // with the default suffix.
+    // Whether name is one of the program's temporary names, made as temporaryNameFor makes them.
     static bool isTemporaryName(QByteArrayView name);
     // Removes the temporary file name of folderFd left by an earlier run (killed, power cut),
     // unless a write of this program holds it; true when it was removed.
@@ -81,7 +77,6 @@ private:
     QString m_target;
     QByteArray m_name;
     QByteArray m_tempName;
-    QByteArray m_suffix = DefaultSuffix;
     int m_folderFd = -1;
     int m_fd = -1;
     int m_error = 0;

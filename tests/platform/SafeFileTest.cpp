@@ -208,8 +208,6 @@ TEST_F(SafeFileTest, ACommitFlushedElsewhereRenamesOnlyAFileWrittenWithoutFault)
     {
         SafeFile good(folder, "a.mp3");
         SafeFile bad(folder, "b.mp3");
-        good.setTemporarySuffix(".part");
-        bad.setTemporarySuffix(".part");
         ASSERT_TRUE(good.open() && good.write("new a") && bad.open() && bad.write("new b"));
         EXPECT_TRUE(good.temporaryName().endsWith(".part"));
         bad.fail(EIO);
