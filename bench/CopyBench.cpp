@@ -4,7 +4,8 @@
 // files followed by one sync of the player, to the same disk. The player is a loop-mounted image
 // the benchmark makes and removes: ext4, or exFAT through fuse (--fs exfat), optionally slowed
 // (--slow-disk B, B bytes a second, through the block I/O controller). The songs (3-8 MB, a real
-// MP3 head) lie on /var/tmp. The two sides alternate; the figures are medians and extremes.
+// MP3 head) lie on /var/tmp. The two sides alternate (--rounds N pairs); the figures are medians
+// and extremes.
 //
 // The sync of the yardstick is the one that makes the copies durable on that disk: `sync -f`
 // of the file system; through fuse that writes the data to the device but sends it no cache
@@ -234,7 +235,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     bool exfat = false;
     qint64 slowBps = 0;
+    int rounds = 0;
     for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) == "--rounds")
+            rounds = QByteArray(argv[i + 1]).toInt();
         if (QByteArray(argv[i]) == "--fs")
             exfat = QByteArray(argv[i + 1]) == "exfat";
         if (QByteArray(argv[i]) == "--slow-disk")
@@ -246,7 +250,8 @@ int main(int argc, char **argv)
     }
     // A slowed disk gets fewer songs, so a round stays within seconds.
     const int songCount = slowBps > 0 ? 16 : 60;
-    const int rounds = slowBps > 0 ? 5 : 7;
+    if (rounds <= 0)
+        rounds = slowBps > 0 ? 5 : 11;
 
     QTemporaryDir dir(QStringLiteral("/var/tmp/copybench-XXXXXX"));
     const QString songFolder = dir.filePath(QStringLiteral("songs"));

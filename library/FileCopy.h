@@ -47,6 +47,7 @@ public:
     // The written data is followed to the disk: write() runs no more than about a second of the
     // disk's speed ahead of it, reports the bytes that have reached it, and ends once all have.
     void followBy(std::shared_ptr<WriteBehind> behind) { m_behind = std::move(behind); }
+    const WriteBehind *follower() const { return m_behind.get(); }
     // Writes the data into the temporary file.
     Result write(const Progress &progress = {});
     // Flushes the written data and renames it over the target. May run on another thread.

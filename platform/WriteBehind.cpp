@@ -127,6 +127,12 @@ WriteBehind::HoldBack::~HoldBack()
     m_behind->m_changed.notify_all();
 }
 
+bool WriteBehind::commitStopsWriter() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_fuse;
+}
+
 qint64 WriteBehind::allowance() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

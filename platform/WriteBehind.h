@@ -45,6 +45,10 @@ public:
     // The file is no longer followed (after settle, or when its copy is dropped).
     void release(int file);
 
+    // Whether a commit stops the writer (the disk is reached through fuse), known once a file
+    // is followed.
+    bool commitStopsWriter() const;
+
     // Bytes written and not yet waited for that the writer may run ahead: half a second of the
     // disk's speed as measured so far, a tenth of that while held back.
     qint64 allowance() const;

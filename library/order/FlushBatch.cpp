@@ -2,12 +2,17 @@
 
 #include <QVector>
 
+#include "platform/WriteBehind.h"
+
 namespace {
-// Commits start at most this often: on a fast disk, the songs that reach it meanwhile share one.
-// Each commit holds the writer back while it flushes (through fuse, stops it), and costs the disk
-// a cache flush or, through fuse, one for every file; the mark, waiting for at most this and one
-// commit, still comes within about a second.
-constexpr int CommitGapMs = 600;
+// Commits start at most this often; the songs that reach the disk meanwhile share one. On a
+// kernel file system the writer goes on during a commit, held to a small lead, so a commit may
+// follow the one before at once: the disk's flush runs beside the writing and each mark comes
+// soon. Through fuse a commit stops the writer (its daemon is single-threaded) and costs the disk
+// a flush for every file, so commits there are rare; the mark, waiting for at most that gap and
+// one commit, still comes within about a second.
+constexpr int CommitGapMs = 100;
+constexpr int StoppingCommitGapMs = 600;
 
 struct Outcome
 {
@@ -33,11 +38,13 @@ void FlushBatch::submitWhenDue()
 {
     if (m_batch.isEmpty() || m_flush.busy())
         return; // the end of the flush running looks again
-    const qint64 since = m_lastCommit.isValid() ? m_lastCommit.elapsed() : CommitGapMs;
-    if (since >= CommitGapMs)
+    const WriteBehind *behind = m_batch.first().song->follower();
+    const int gap = behind && behind->commitStopsWriter() ? StoppingCommitGapMs : CommitGapMs;
+    const qint64 since = m_lastCommit.isValid() ? m_lastCommit.elapsed() : gap;
+    if (since >= gap)
         submit();
     else
-        m_due.start(int(CommitGapMs - since));
+        m_due.start(int(gap - since));
 }
 
 void FlushBatch::submit()

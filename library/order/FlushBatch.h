@@ -11,10 +11,10 @@
 
 // The songs of a transfer that are on the disk but not yet committed. The flush that makes
 // them durable and the renames run on a worker thread while the next songs are written. A
-// commit costs the disk a flush of its cache, so commits start at most about twice a second
-// and the songs that reach the disk meanwhile share one: each row's mark still comes within
-// about a second of its song being on the disk, and a fast disk is not held up by a flush for
-// every song.
+// commit costs the disk a flush of its cache, so commits start at most ten times a second
+// (through fuse, where a commit stops the writer, about twice) and the songs that reach the disk
+// meanwhile share one: each row's mark still comes within about a second of its song being on the
+// disk, and a fast disk is not held up by a flush for every song.
 class FlushBatch
 {
 public:
