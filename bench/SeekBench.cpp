@@ -3,6 +3,8 @@
 // server runs), per kind (WMA at four bit rates), at 4:40 of a 5-minute song (forward and back)
 // and near the end of 1-hour MP3 and ADTS files. The moment of each seek is swept over one
 // device period, so the wait for the next callback is in the figures: median and worst case.
+// The sweep starts 3 s after the song was opened; the first seek, made as soon as it plays
+// (before a song decoded ahead is), is given on its own ("at opening").
 // The yardstick, run alternated in the same run on the same files: a bare libavformat key-frame
 // seek, then decoding and dropping up to the target. Also the time to open the 1-hour MP3
 // without a length header, against a bare libavformat open. Songs are made with ffmpeg (and
@@ -35,6 +37,8 @@ namespace {
 constexpr int Rounds = 7;
 // Seek moments over one device period, for each direction.
 constexpr int Phases = 12;
+// The sweep begins this long after the song was opened.
+constexpr qint64 SettleMs = 3000;
 
 bool run(const QString &program, const QStringList &args)
 {
@@ -150,6 +154,8 @@ struct Bare
 void seekCase(const char *label, const QString &path, double from, double to)
 {
     AudioEngine &engine = AudioEngine::instance();
+    QElapsedTimer opened;
+    opened.start();
     const uint32_t channel = engine.BASS_StreamCreateFile(false, path, 0, 0, 0);
     if (channel == 0 || !engine.BASS_ChannelPlay(channel, false)) {
         std::printf("%-16s cannot play\n", label);
@@ -157,6 +163,10 @@ void seekCase(const char *label, const QString &path, double from, double to)
         return;
     }
     Bare bare(path);
+    // A seek as soon as the song plays, before a song decoded ahead (APE at high compression)
+    // is; then the sweep once the song has played for a while, as a user who listens first.
+    const double first = programSeek(channel, int64_t(to * AudioDecoder::Rate), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::max<qint64>(0, SettleMs - opened.elapsed())));
     std::vector<double> ours, theirs;
     for (int i = 0; i < Phases; ++i) {
         // Alternated: each round starts from the same place in both.
@@ -172,8 +182,9 @@ void seekCase(const char *label, const QString &path, double from, double to)
         }
     }
     const bool failed = std::find(ours.begin(), ours.end(), -1.0) != ours.end();
-    std::printf("%-16s %5.0f -> %5.0f s  program %6.2f / %6.2f ms   yardstick %6.2f / %6.2f ms%s\n", label, from, to,
-                median(ours), worst(ours), median(theirs), worst(theirs), failed ? "   (a seek was never heard)" : "");
+    std::printf("%-16s %5.0f -> %5.0f s  program %6.2f / %6.2f ms   yardstick %6.2f / %6.2f ms   at opening %6.2f ms%s\n",
+                label, from, to, median(ours), worst(ours), median(theirs), worst(theirs), first,
+                failed || first < 0 ? "   (a seek was never heard)" : "");
     engine.BASS_StreamFree(channel);
 }
 
@@ -212,14 +223,16 @@ int main(int argc, char **argv)
     }
     std::printf("making the songs...\n");
     for (const Kind &k : kinds)
-        if ((wanted(k.name) || ((wanted("5min.ape") || wanted("5min-extra.ape")) && k.name == QLatin1String("5min.wav")))
+        if ((wanted(k.name)
+             || ((wanted("5min.ape") || wanted("5min-extra.ape") || wanted("5min-insane.ape"))
+                 && k.name == QLatin1String("5min.wav")))
             && !makeSong(file(k.name), 300, k.codec))
             std::printf("could not make %s\n", k.name);
-    // Monkey's Audio's normal and extra high compression; each seek decodes its frame from the
-    // start, which takes longer the higher the compression.
-    const char *apes[][2] = {{"5min.ape", "c2000"}, {"5min-extra.ape", "c4000"}};
-    bool ape[2] = {};
-    for (int i = 0; i < 2; ++i)
+    // Monkey's Audio's normal, extra high and insane compression; each seek decodes its frame
+    // from the start, which takes longer the higher the compression.
+    const char *apes[][2] = {{"5min.ape", "c2000"}, {"5min-extra.ape", "c4000"}, {"5min-insane.ape", "c5000"}};
+    bool ape[3] = {};
+    for (int i = 0; i < 3; ++i)
         ape[i] = wanted(apes[i][0])
                  && run(QStringLiteral("jmac"), {QLatin1String(apes[i][1]), file("5min.wav"), file(apes[i][0])});
     if (wanted("1h.mp3"))
@@ -233,7 +246,7 @@ int main(int argc, char **argv)
         seekCase(k.name, file(k.name), 10, 280);
         seekCase(k.name, file(k.name), 280, 30);
     }
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
         if (!ape[i])
             continue;
         seekCase(apes[i][0], file(apes[i][0]), 10, 280);

@@ -34,6 +34,8 @@ constexpr int64_t DecodeThrough = AudioDecoder::Rate / 4;
 // AAC fills some bands with noise from one generator that runs through the whole song, so
 // only decoding through repeats those samples exactly; it is done where it is quick.
 constexpr int64_t NoiseReach = 3 * AudioDecoder::Rate;
+// A seek that decodes more than this from its key frame is not heard at once.
+constexpr double SlowSeekSeconds = 2.0;
 // One seek point for this much packet time (seconds): fine enough, and FFmpeg's index of a
 // long file stays far below the size at which it starts thinning it out.
 constexpr double SeekPointSpacing = 0.25;
@@ -122,6 +124,23 @@ bool AudioDecoder::open(const QString &path)
     if (m_countLength || isRawFrameStream(m_format))
         startScan();
     return true;
+}
+
+bool AudioDecoder::slowSeeks() const
+{
+    if (!m_codec || m_codec->codec_id != AV_CODEC_ID_APE)
+        return false;
+    // The demuxer lists every frame as a key frame; a song shorter than one frame (insane
+    // compression puts 27 s in one) has a single one.
+    AVStream *stream = m_format->streams[m_stream];
+    const int entries = avformat_index_get_entries_count(stream);
+    if (entries < 1)
+        return false;
+    const int64_t first = avformat_index_get_entry(stream, 0)->timestamp;
+    const double spacing = entries > 1 ? double(avformat_index_get_entry(stream, 1)->timestamp - first)
+                                             * av_q2d(stream->time_base)
+                                       : double(m_length) / Rate;
+    return spacing > SlowSeekSeconds;
 }
 
 bool AudioDecoder::openCodec()

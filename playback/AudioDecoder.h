@@ -32,10 +32,14 @@ public:
     bool open(const QString &path);
     void close();
     bool isOpen() const { return m_codec != nullptr; }
+    QString path() const { return m_path; }
 
     // Frames the file holds, from its headers; refined by scanStep, and once the end has been
     // decoded, the exact count.
     int64_t lengthFrames() const { return m_length; }
+    // Whether a seek decodes seconds of audio from its key frame: Monkey's Audio at its highest
+    // compressions puts almost seven seconds in a frame, and a frame decodes only from its start.
+    bool slowSeeks() const;
     // Frames handed out since the start of the song.
     int64_t position() const { return m_position; }
     bool atEnd() const { return m_ended && m_pending.empty(); }

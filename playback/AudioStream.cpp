@@ -1,7 +1,9 @@
 #include "playback/AudioStream.h"
 #include "playback/AudioDecoder.h"
+#include "playback/SongCache.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 constexpr size_t RingSamples = size_t(AudioDecoder::Rate) * AudioDecoder::Channels; // one second
@@ -12,6 +14,10 @@ AudioStream::AudioStream(std::unique_ptr<AudioDecoder> decoder)
     : m_decoder(std::move(decoder)), m_ring(RingSamples)
 {
     m_length = m_decoder->lengthFrames();
+    if (m_decoder->slowSeeks() && m_length > 0 && m_length <= SongCache::MaxFrames) {
+        const int cores = int(std::thread::hardware_concurrency());
+        m_cache = std::make_unique<SongCache>(m_decoder->path(), m_length, std::clamp(cores - 1, 1, 4));
+    }
     m_thread = std::thread([this] { decodeLoop(); });
 }
 
@@ -26,9 +32,29 @@ AudioStream::~AudioStream()
     m_thread.join();
 }
 
+int64_t AudioStream::readFrom(int64_t next, std::vector<int16_t> &chunk, bool &ended, int64_t &length,
+                              uint64_t generation)
+{
+    if (m_cache) {
+        const int64_t got = m_cache->read(next, ChunkFrames, chunk, ended);
+        if (got > 0 || ended) {
+            length = next + got;
+            return got;
+        }
+        // Where the cache does not reach yet, the decoder goes on from there.
+        if (m_decoder->position() != next)
+            m_decoder->seekTo(next, [&] { return m_generation != generation; });
+    }
+    const int64_t got = m_decoder->read(chunk, ChunkFrames);
+    ended = got == 0 || m_decoder->atEnd();
+    length = m_decoder->lengthFrames();
+    return got;
+}
+
 void AudioStream::decodeLoop()
 {
     std::vector<int16_t> chunk;
+    int64_t next = 0; // the frame the ring takes next
     std::unique_lock lock(m_mutex);
     while (!m_quit) {
         if (m_seekTarget >= 0) {
@@ -36,7 +62,9 @@ void AudioStream::decodeLoop()
             m_seekTarget = -1;
             const uint64_t generation = m_generation;
             lock.unlock();
-            m_decoder->seekTo(target, [&] { return m_generation != generation; });
+            next = target;
+            if (!m_cache || !m_cache->holds(target))
+                m_decoder->seekTo(target, [&] { return m_generation != generation; });
             lock.lock();
             continue;
         }
@@ -57,12 +85,13 @@ void AudioStream::decodeLoop()
         const uint64_t generation = m_generation;
         lock.unlock();
         chunk.clear();
-        const int64_t got = m_decoder->read(chunk, ChunkFrames);
-        const bool ended = got == 0 || m_decoder->atEnd();
-        const int64_t length = m_decoder->lengthFrames();
+        bool ended = false;
+        int64_t length = 0;
+        const int64_t got = readFrom(next, chunk, ended, length, generation);
         lock.lock();
         if (generation != m_generation || m_seekTarget >= 0)
             continue; // decoded before a seek: not wanted
+        next += got;
         for (int16_t sample : chunk) {
             m_ring[(m_head + m_fill) % m_ring.size()] = sample;
             ++m_fill;
@@ -139,6 +168,11 @@ AudioStream::State AudioStream::state() const
     if (m_paused)
         return Paused;
     return m_playing ? Playing : Stopped;
+}
+
+bool AudioStream::decodedAhead() const
+{
+    return m_cache && m_cache->complete();
 }
 
 int64_t AudioStream::lengthFrames() const

@@ -8,6 +8,7 @@
 #include <vector>
 
 class AudioDecoder;
+class SongCache;
 
 // One playing song: a decoder thread fills a ring of samples that the device's callback
 // drains. Positions and lengths are frames at 44100 Hz. Every call but mixInto comes from
@@ -18,6 +19,8 @@ public:
     // The channel states as the engine reports them.
     enum State { Stopped = 0, Playing = 1, Paused = 3 };
 
+    // A song whose seeks are slow is also decoded ahead into a cache, which plays and seeks
+    // wherever it holds the song.
     explicit AudioStream(std::unique_ptr<AudioDecoder> decoder);
     ~AudioStream();
     AudioStream(const AudioStream &) = delete;
@@ -30,6 +33,9 @@ public:
     void stop();
     State state() const;
 
+    // Whether the song is decoded ahead, all of it (only a song whose seeks are slow is).
+    bool decodedAhead() const;
+
     int64_t lengthFrames() const;
     int64_t positionFrames() const;
     void setPositionFrames(int64_t frame);
@@ -40,9 +46,13 @@ public:
 
 private:
     void decodeLoop();
+    // Appends the next frames from frame next on to chunk, from the cache where it holds them;
+    // ended at the song's end, with its length.
+    int64_t readFrom(int64_t next, std::vector<int16_t> &chunk, bool &ended, int64_t &length, uint64_t generation);
     void seekLocked(int64_t frame);
 
     std::unique_ptr<AudioDecoder> m_decoder; // the decoder thread's alone once it runs
+    std::unique_ptr<SongCache> m_cache;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::vector<int16_t> m_ring;

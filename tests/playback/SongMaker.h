@@ -31,19 +31,25 @@ inline QString risingToneSource(double seconds, int rate)
     return QStringLiteral("aevalsrc=0.4*sin(2*PI*(200+20*t)*t)|0.4*sin(2*PI*(300+15*t)*t):s=%1:d=%2").arg(rate).arg(seconds);
 }
 
-// A song of the kind path names: ffmpeg with args, or for APE, which ffmpeg does not write,
-// jmac's normal compression of a WAV that ffmpeg makes.
+// An APE song, which ffmpeg does not write: jmac's compression level ("c2000" normal, "c4000"
+// extra high, "c5000" insane) of a WAV that ffmpeg makes.
+inline bool apeSong(const QString &source, const QString &path, const QString &level = QStringLiteral("c2000"))
+{
+    const QString wav = path + QStringLiteral(".wav");
+    QProcess jmac;
+    if (ffmpegSong(source, {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), wav}))
+        jmac.start(QStringLiteral("jmac"), {level, wav, path});
+    const bool made = jmac.waitForFinished(120000) && jmac.exitStatus() == QProcess::NormalExit && jmac.exitCode() == 0;
+    QFile::remove(wav);
+    return made;
+}
+
+// A song of the kind path names: ffmpeg with args, or for APE, jmac's normal compression.
 inline bool songOfKind(const QString &source, const QStringList &args, const QString &path)
 {
     if (!path.endsWith(QLatin1String(".ape")))
         return ffmpegSong(source, args + QStringList{path});
-    const QString wav = path + QStringLiteral(".wav");
-    QProcess jmac;
-    if (ffmpegSong(source, {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), wav}))
-        jmac.start(QStringLiteral("jmac"), {QStringLiteral("c2000"), wav, path});
-    const bool made = jmac.waitForFinished(120000) && jmac.exitStatus() == QProcess::NormalExit && jmac.exitCode() == 0;
-    QFile::remove(wav);
-    return made;
+    return apeSong(source, path);
 }
 
 inline std::vector<int16_t> decodeWhole(const QString &path)

@@ -1,0 +1,173 @@
+#include "common/TimeBounds.h"
+#include "common/WaitUntil.h"
+#include "playback/AudioDecoder.h"
+#include "playback/AudioStream.h"
+#include "playback/SongCache.h"
+#include "SongMaker.h"
+#include "StreamPull.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int Rate = AudioDecoder::Rate;
+
+// Songs of 20 s whose pitch always rises, so no stretch passes for another: made once.
+class ApeSongs : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new QTemporaryDir;
+        extraHigh = dir->filePath(QStringLiteral("extra.ape"));
+        normal = dir->filePath(QStringLiteral("normal.ape"));
+        made = apeSong(risingToneSource(20, Rate), extraHigh, QStringLiteral("c4000"))
+               && apeSong(risingToneSource(20, Rate), normal, QStringLiteral("c2000"));
+        if (made)
+            whole = new std::vector<int16_t>(decodeWhole(extraHigh));
+    }
+    static void TearDownTestSuite()
+    {
+        delete whole;
+        delete dir;
+    }
+    void SetUp() override { ASSERT_TRUE(made) << "jmac or ffmpeg could not make the songs"; }
+
+    static std::vector<int16_t> slice(int64_t from, int64_t frames)
+    {
+        return {whole->begin() + 2 * from, whole->begin() + 2 * (from + frames)};
+    }
+
+    static inline QTemporaryDir *dir = nullptr;
+    static inline QString extraHigh, normal;
+    static inline bool made = false;
+    static inline std::vector<int16_t> *whole = nullptr;
+};
+
+int64_t lengthOf(const QString &path)
+{
+    AudioDecoder decoder;
+    return decoder.open(path) ? decoder.lengthFrames() : 0;
+}
+
+} // namespace
+
+// Only songs whose frames hold seconds are decoded ahead: Monkey's Audio at its highest
+// compressions, not at its normal one, nor FLAC with its seek table every ten seconds, nor an
+// MP3 whose length header lists a hundred points.
+TEST_F(ApeSongs, OnlyLongFramesMakeSeeksSlow)
+{
+    const QString insane = dir->filePath(QStringLiteral("insane.ape"));
+    const QString flac = dir->filePath(QStringLiteral("song.flac"));
+    const QString mp3 = dir->filePath(QStringLiteral("song.mp3"));
+    ASSERT_TRUE(apeSong(risingToneSource(3, Rate), insane, QStringLiteral("c5000")));
+    ASSERT_TRUE(ffmpegSong(risingToneSource(40, Rate), {QStringLiteral("-c:a"), QStringLiteral("flac"), flac}));
+    ASSERT_TRUE(ffmpegSong(risingToneSource(40, Rate),
+                           {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-q:a"), QStringLiteral("4"), mp3}));
+    const struct
+    {
+        QString path;
+        bool slow;
+    } cases[] = {{extraHigh, true}, {insane, true}, {normal, false}, {flac, false}, {mp3, false}};
+    for (const auto &c : cases) {
+        AudioDecoder decoder;
+        ASSERT_TRUE(decoder.open(c.path)) << c.path.toStdString();
+        EXPECT_EQ(decoder.slowSeeks(), c.slow) << c.path.toStdString();
+    }
+}
+
+// What the cache holds is what playing through gives, sample for sample, across the places
+// where one part's decoding ends and the next one's begins, and it ends where the song does.
+TEST_F(ApeSongs, TheCacheHoldsTheSongAsPlayingThroughGivesIt)
+{
+    const int64_t frames = int64_t(whole->size() / 2);
+    ASSERT_GT(frames, 19 * Rate);
+    SongCache cache(extraHigh, lengthOf(extraHigh), 3);
+    ASSERT_TRUE(waitUntil([&] { return cache.complete(); }, 10000));
+    std::vector<int16_t> read;
+    bool atEnd = false;
+    for (int64_t at = 0; !atEnd;) {
+        const int64_t got = cache.read(at, 10007, read, atEnd);
+        ASSERT_TRUE(got > 0 || atEnd) << "nothing held at " << at;
+        at += got;
+    }
+    ASSERT_EQ(read.size(), whole->size());
+    EXPECT_TRUE(read == *whole);
+    EXPECT_TRUE(cache.holds(frames));
+    EXPECT_TRUE(cache.holds(0));
+}
+
+// A download whose data ends early: its headers promise 20 s, its data holds a good part of
+// that. The parts the decoder cannot reach hold nothing, and a stream of it plays exactly the
+// samples that are there and ends with them.
+TEST_F(ApeSongs, ASongWhoseDataEndsEarlyEndsWhereItsDataDoes)
+{
+    const QString cut = dir->filePath(QStringLiteral("cut.ape"));
+    const QByteArray bytes = readAll(extraHigh);
+    ASSERT_TRUE(writeAll(cut, bytes.left(bytes.size() * 55 / 100)));
+    const std::vector<int16_t> there = decodeWhole(cut);
+    const int64_t length = lengthOf(cut);
+    ASSERT_GT(length, int64_t(there.size() / 2) + 5 * Rate) << "the headers promise more than the data holds";
+
+    SongCache cache(cut, length, 3);
+    ASSERT_TRUE(waitUntil([&] { return cache.complete(); }, 10000));
+    EXPECT_FALSE(cache.holds(length - Rate)) << "a part the data does not reach";
+
+    auto stream = streamOf(cut);
+    ASSERT_TRUE(stream);
+    stream->play(false);
+    const std::vector<int16_t> played = pull(*stream, length + Rate, 10000);
+    EXPECT_EQ(stream->state(), AudioStream::Stopped);
+    ASSERT_EQ(played.size(), there.size());
+    EXPECT_TRUE(played == there);
+}
+
+// Seeks give the very samples at the target, both before the song is decoded ahead (the
+// decoder seeks) and once it is (the cache gives them), forward and back, near part ends and
+// the song's end; the song then ends where it does.
+TEST_F(ApeSongs, SeeksAreExactBeforeAndAfterTheSongIsDecodedAhead)
+{
+    auto stream = streamOf(extraHigh);
+    ASSERT_TRUE(stream);
+    stream->play(false);
+    const int64_t frames = int64_t(whole->size() / 2);
+    const int64_t targets[] = {15 * Rate + 11, 3 * Rate, frames / 3 - 100, 2 * frames / 3 + 7, 9 * Rate + 1234};
+    const auto seekAndHear = [&](int64_t target) {
+        stream->setPositionFrames(target);
+        const std::vector<int16_t> heard = pull(*stream, 3000);
+        ASSERT_EQ(heard.size(), size_t(6000)) << "at " << target;
+        EXPECT_TRUE(heard == slice(target, 3000)) << "at " << target;
+    };
+    seekAndHear(targets[0]);
+    ASSERT_TRUE(waitUntil([&] { return stream->decodedAhead(); }, 10000));
+    for (int64_t target : targets)
+        seekAndHear(target);
+    stream->setPositionFrames(frames - 2000);
+    const std::vector<int16_t> tail = pull(*stream, 10000);
+    EXPECT_TRUE(tail == slice(frames - 2000, 2000));
+    EXPECT_EQ(stream->state(), AudioStream::Stopped);
+    EXPECT_EQ(stream->lengthFrames(), frames);
+}
+
+// A stream freed while its song is still being decoded ahead, as when the next song starts or
+// the player's drive is released, stops that decoding at once rather than finishing it.
+TEST_F(ApeSongs, FreeingTheStreamStopsTheDecodingAhead)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const std::vector<int16_t> through = decodeWhole(extraHigh); // the yardstick: one decode through
+    const qint64 throughMs = std::max<qint64>(clock.elapsed(), 1);
+    ASSERT_FALSE(through.empty());
+    for (int round = 0; round < 5; ++round) {
+        auto stream = streamOf(extraHigh);
+        ASSERT_TRUE(stream);
+        QThread::msleep(5);
+        clock.restart();
+        stream.reset();
+        EXPECT_LT(clock.elapsed(), throughMs / 3 + 5) << "a decode through takes " << throughMs << " ms";
+    }
+}
