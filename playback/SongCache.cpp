@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -13,9 +14,10 @@ constexpr int64_t ChunkFrames = 16384;
 SongCache::SongCache(const QString &path, int64_t lengthFrames, int parts)
     : m_path(path), m_frames(std::clamp<int64_t>(lengthFrames, 0, MaxFrames))
 {
-    if (m_frames == 0)
+    // Without the memory the song is sought by its decoder, as any other.
+    m_samples.reset(m_frames > 0 ? new (std::nothrow) int16_t[size_t(m_frames) * AudioDecoder::Channels] : nullptr);
+    if (!m_samples)
         return;
-    m_samples.reset(new int16_t[size_t(m_frames) * AudioDecoder::Channels]);
     parts = int(std::clamp<int64_t>(parts, 1, std::max<int64_t>(1, m_frames / AudioDecoder::Rate)));
     for (int i = 0; i < parts; ++i) {
         auto part = std::make_unique<Part>();
