@@ -1,5 +1,6 @@
 #include "TagFields.h"
 #include "TagText.h"
+#include <cstring>
 #include <taglib/apetag.h>
 #include <taglib/asftag.h>
 #include <taglib/commentsframe.h>
@@ -17,9 +18,19 @@ QString q(const String &s) { return TagText::fromTagLib(s); }
 String t(const QString &s) { return TagText::toTagLib(s); }
 QString number(unsigned value) { return value ? QString::number(value) : QString(); }
 
+// The frames of one id, looked up without adding an empty entry for a missing one (as the
+// map's [] does, a node to allocate for every field a song lacks).
+const TagLib::ID3v2::FrameList &framesOf(const TagLib::ID3v2::Tag *tag, const char *id)
+{
+    static const TagLib::ID3v2::FrameList none;
+    const TagLib::ID3v2::FrameListMap &map = tag->frameListMap();
+    const auto it = map.find(id);
+    return it == map.end() ? none : it->second;
+}
+
 QString frameText(const TagLib::ID3v2::Tag *tag, const char *id)
 {
-    const TagLib::ID3v2::FrameList &frames = tag->frameListMap()[id];
+    const TagLib::ID3v2::FrameList &frames = framesOf(tag, id);
     return frames.isEmpty() ? QString() : q(frames.front()->toString());
 }
 
@@ -40,7 +51,7 @@ bool isProgramData(const String &description)
 TagLib::ID3v2::CommentsFrame *userCommentFrame(const TagLib::ID3v2::Tag *tag)
 {
     TagLib::ID3v2::CommentsFrame *named = nullptr;
-    for (TagLib::ID3v2::Frame *frame : tag->frameListMap()["COMM"]) {
+    for (TagLib::ID3v2::Frame *frame : framesOf(tag, "COMM")) {
         auto *comment = dynamic_cast<TagLib::ID3v2::CommentsFrame *>(frame);
         if (!comment)
             continue;
@@ -55,7 +66,7 @@ TagLib::ID3v2::CommentsFrame *userCommentFrame(const TagLib::ID3v2::Tag *tag)
 // ffmpeg and some taggers keep the comment in a user text frame named "comment".
 QString userComment(const TagLib::ID3v2::Tag *tag)
 {
-    for (TagLib::ID3v2::Frame *frame : tag->frameListMap()["TXXX"]) {
+    for (TagLib::ID3v2::Frame *frame : framesOf(tag, "TXXX")) {
         auto *user = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame *>(frame);
         if (user && user->description().upper() == "COMMENT" && user->fieldList().size() > 1)
             return q(user->fieldList()[1]);
@@ -63,18 +74,32 @@ QString userComment(const TagLib::ID3v2::Tag *tag)
     return {};
 }
 
-QString asfText(const TagLib::ASF::Tag *tag, const char *name)
+QString asfText(const TagLib::ASF::AttributeList &list)
 {
-    const TagLib::ASF::AttributeListMap &map = tag->attributeListMap();
-    const auto it = map.find(name);
-    if (it == map.end() || it->second.isEmpty())
+    if (list.isEmpty())
         return {};
-    const TagLib::ASF::Attribute &a = it->second.front();
+    const TagLib::ASF::Attribute &a = list.front();
     if (a.type() == TagLib::ASF::Attribute::UnicodeType)
         return q(a.toString());
     if (a.type() == TagLib::ASF::Attribute::DWordType)
         return number(a.toUInt());
     return {};
+}
+
+// Without regard to the case of US-ASCII letters, as TagLib's upper() compares, but without
+// making upper-case copies for every attribute of every song.
+bool sameNameNoCase(const String &name, const char *n)
+{
+    const size_t length = std::strlen(n);
+    if (name.size() != length)
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        const wchar_t c = name[i];
+        const auto upper = [](wchar_t x) { return x >= L'a' && x <= L'z' ? wchar_t(x - L'a' + L'A') : x; };
+        if (upper(c) != upper(wchar_t(static_cast<unsigned char>(n[i]))))
+            return false;
+    }
+    return true;
 }
 
 // The names under which an ASF file may hold each field besides the one TagLib shows, the
@@ -91,7 +116,7 @@ constexpr AsfNames AsfTitle{{"title"}}, AsfArtist{{"Author", "artist"}}, AsfAlbu
 bool isOneOf(const String &name, const AsfNames &names)
 {
     for (const char *n : names.names)
-        if (n && name.upper() == String(n).upper())
+        if (n && sameNameNoCase(name, n))
             return true;
     return false;
 }
@@ -102,8 +127,8 @@ QString asfText(const TagLib::ASF::Tag *tag, const AsfNames &names)
     for (const char *n : names.names)
         if (n && QLatin1String(n) != QLatin1String("WM/Track"))
             for (const auto &[name, list] : tag->attributeListMap())
-                if (name.upper() == String(n).upper())
-                    if (const QString text = asfText(tag, name.toCString()); !text.isEmpty())
+                if (sameNameNoCase(name, n))
+                    if (const QString text = asfText(list); !text.isEmpty())
                         return text;
     return {};
 }
@@ -229,8 +254,11 @@ bool TagFields::read(const TagLib::Tag *tag, SongInfo *info)
     info->title = q(tag->title());
     info->artist = q(tag->artist());
     info->album = q(tag->album());
-    info->comment = q(tag->comment());
-    if (auto *id3v2 = dynamic_cast<const TagLib::ID3v2::Tag *>(tag)) {
+    auto *id3v2 = dynamic_cast<const TagLib::ID3v2::Tag *>(tag);
+    // An ID3v2 tag's comment is chosen below.
+    if (!id3v2)
+        info->comment = q(tag->comment());
+    if (id3v2) {
         const TagLib::ID3v2::CommentsFrame *comment = userCommentFrame(id3v2);
         info->comment = comment ? q(comment->toString()) : QString();
         // Some taggers give only a release or original release time.

@@ -1,6 +1,8 @@
 #include "SongFixtures.h"
 #include "songinfo/TagLibrary.h"
+#include <QFile>
 #include <gtest/gtest.h>
+#include <taglib/asffile.h>
 
 namespace {
 
@@ -39,6 +41,12 @@ TEST_P(TagCopiesTest, SaveLeavesNoOldCopyOfAField)
     const SongInfo before = TagLibrary::readInfo(path);
     EXPECT_EQ(before.title, u("OldTitle"));
     EXPECT_EQ(before.comment, u("OldComment"));
+    if (QLatin1String(GetParam().name) == QLatin1String("song.wma")) {
+        // Held only under ffmpeg's own lower-case names, found without regard to case.
+        EXPECT_EQ(before.album, u("OldAlbum"));
+        EXPECT_EQ(before.year, u("1901"));
+        EXPECT_EQ(before.track, u("4"));
+    }
 
     TagEdits edits;
     edits.title = u("新标题"), edits.artist = u("新歌手"), edits.album = u("新专辑");
@@ -75,3 +83,23 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TagCopiesTest,
                                            MadeByFfmpeg{"song.aiff", {"-c:a", "pcm_s16be", "-write_id3v2", "1"}},
                                            MadeByFfmpeg{"plain.aiff", {"-c:a", "pcm_s16be"}}),
                          [](const auto &info) { return QString::fromLatin1(info.param.name).replace('.', '_').toStdString(); });
+
+// Taggers differ in the case of ASF names ("WM/ALBUMTITLE", "wm/year"); each is found as the
+// standard one is.
+TEST_F(SongFolderTest, AsfNamesAreFoundWithoutRegardToCase)
+{
+    const QString path = dir.filePath(QStringLiteral("case.wma"));
+    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-c:a", "wmav2", path}));
+    {
+        TagLib::ASF::File file(QFile::encodeName(path).constData());
+        ASSERT_TRUE(file.isValid());
+        file.tag()->setAttribute("WM/ALBUMTITLE", TagLib::ASF::Attribute(TagLib::String("小城故事", TagLib::String::UTF8)));
+        file.tag()->setAttribute("wm/year", TagLib::ASF::Attribute(TagLib::String("1979")));
+        file.tag()->setAttribute("Wm/TrackNumber", TagLib::ASF::Attribute(TagLib::String("3")));
+        ASSERT_TRUE(file.save());
+    }
+    const SongInfo info = TagLibrary::readInfo(path);
+    EXPECT_EQ(info.album, u("小城故事"));
+    EXPECT_EQ(info.year, u("1979"));
+    EXPECT_EQ(info.track, u("3"));
+}
