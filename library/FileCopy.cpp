@@ -33,6 +33,7 @@ public:
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
     int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd;
@@ -185,6 +186,8 @@ FileCopy::FileCopy(const QString &from, const QString &to) : m_from(from), m_to(
 FileCopy::~FileCopy()
 {
     unfollow();
+    if (m_in >= 0)
+        ::close(m_in);
 }
 
 void FileCopy::unfollow()
@@ -223,10 +226,45 @@ FileCopy::Result FileCopy::write(const Progress &progress)
     return result;
 }
 
+void FileCopy::prepare()
+{
+    m_preparedResult = prepareHere();
+    m_prepared = true;
+}
+
 FileCopy::Result FileCopy::writeHere(const Progress &progress)
+{
+    if (!std::exchange(m_prepared, false))
+        m_preparedResult = prepareHere();
+    const Fd in(std::exchange(m_in, -1));
+    if (!m_preparedResult.ok) {
+        m_file.reset();
+        unfollow();
+        return m_preparedResult;
+    }
+    if (m_sameFile) {
+        if (progress)
+            progress(m_size, m_size);
+        return Success;
+    }
+    bool reading = false;
+    std::unique_ptr<SafeFile> file = std::move(m_file);
+    if (!copyData(in.get(), file->fd(), m_size, progress, reading, m_behind.get(), m_followed)) {
+        const int err = errno;
+        file->fail(err);
+        return failure(err, reading);
+    }
+    m_file = std::move(file);
+    return Success;
+}
+
+FileCopy::Result FileCopy::prepareHere()
 {
     m_file.reset();
     unfollow();
+    if (m_in >= 0)
+        ::close(std::exchange(m_in, -1));
+    m_sameFile = false;
     const QByteArray source = QFile::encodeName(m_from);
     const QByteArray target = QFile::encodeName(QFileInfo(m_to).absoluteFilePath());
 
@@ -260,8 +298,8 @@ FileCopy::Result FileCopy::writeHere(const Progress &progress)
     if (::fstatat(folder.get(), name.constData(), &existing, 0) == 0) {
         if (existing.st_dev == st.st_dev && existing.st_ino == st.st_ino) {
             // Source and target are one file: copying would only risk it.
-            if (progress)
-                progress(st.st_size, st.st_size);
+            m_sameFile = true;
+            m_size = st.st_size;
             return Success;
         }
         if (S_ISDIR(existing.st_mode))
@@ -274,13 +312,9 @@ FileCopy::Result FileCopy::writeHere(const Progress &progress)
     ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     if (m_behind)
         m_followed = m_behind->follow(file->fd());
-    bool reading = false;
-    if (!copyData(in.get(), file->fd(), st.st_size, progress, reading, m_behind.get(), m_followed)) {
-        const int err = errno;
-        file->fail(err);
-        return failure(err, reading);
-    }
     m_file = std::move(file);
+    m_size = st.st_size;
+    m_in = in.release();
     return Success;
 }
 

@@ -48,7 +48,11 @@ public:
     // disk's speed ahead of it, reports the bytes that have reached it, and ends once all have.
     void followBy(std::shared_ptr<WriteBehind> behind) { m_behind = std::move(behind); }
     const WriteBehind *follower() const { return m_behind.get(); }
-    // Writes the data into the temporary file.
+    // Opens the source and makes the temporary file, the first part of write(): on a thread of
+    // its own while an earlier copy is written, so the next song is ready when that one ends.
+    // Nothing may use the copy meanwhile.
+    void prepare();
+    // Writes the data into the temporary file (made first, unless prepare() has made it).
     Result write(const Progress &progress = {});
     // Flushes the written data and renames it over the target. May run on another thread.
     Result finish();
@@ -72,10 +76,17 @@ private:
     bool settled(SafeFile &file);
     void unfollow();
     Result writeHere(const Progress &progress);
+    Result prepareHere();
     bool diskGone() const;
     static QVector<Result> commitTogether(const QVector<FileCopy *> &copies);
 
     std::unique_ptr<SafeFile> m_file; // null before write and when there is nothing to finish
+    // What prepare() made, until write() takes it: its outcome, the open source and its size.
+    bool m_prepared = false;
+    Result m_preparedResult;
+    int m_in = -1;
+    qint64 m_size = 0;
+    bool m_sameFile = false; // source and target are one file
     std::shared_ptr<WriteBehind> m_behind;
     std::atomic<int> m_followed{-1}; // set while the copy is written aside
 };

@@ -21,6 +21,8 @@
 #include <QLabel>
 
 #include <cerrno>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <mutex>
 
@@ -45,6 +47,27 @@ void addClosingSlash(QString &folder)
 {
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
+}
+
+// A song made ready to be written: its target folder looked up by the rule (which may make
+// "Music" on the player), its source opened and its temporary file made.
+struct ReadySong
+{
+    QString target;
+    std::shared_ptr<FileCopy> song;
+};
+
+ReadySong readySong(const TargetDirRule &rule, const QString &drive, const QString &source, const QString &name,
+                    const PlayerRoot &disk, const std::shared_ptr<WriteBehind> &behind, bool prepare)
+{
+    ReadySong ready;
+    rule.resolve(drive, ready.target);
+    ready.song = std::make_shared<FileCopy>(source, ready.target + name);
+    ready.song->requireDisk(disk);
+    ready.song->followBy(behind);
+    if (prepare)
+        ready.song->prepare();
+    return ready;
 }
 } // namespace
 
@@ -116,6 +139,25 @@ void TransferRun::gotheorder()
     // The songs' data follows them to the disk; the bar shows what has reached it.
     const auto behind = std::make_shared<WriteBehind>();
 
+    // The next ready song is made ready on a thread of its own while the one before is written:
+    // each look-up and the new file wait their turn behind the writing (through fuse, in its
+    // daemon's queue), and the disk would idle between songs. The rule is read here, as for
+    // every song; a song made ready and not written leaves no file.
+    const auto nextReadyRow = [&](int after) {
+        for (int j = after + 1; j < n && j < m_orders.count(); ++j)
+            if (OrderStatus::of(m_orders, j) == OrderState::Ready)
+                return j;
+        return -1;
+    };
+    int preparedRow = -1;
+    std::future<ReadySong> prepared;
+    const auto takePrepared = [&] {
+        preparedRow = -1;
+        while (prepared.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+            runEvents();
+        return prepared.get();
+    };
+
     for (int i = 0; i < n && i < m_orders.count(); ++i) {
         if (state.CancelSync || gone)
             break;
@@ -133,18 +175,19 @@ void TransferRun::gotheorder()
         setCountText(countText);
         // The rule makes a folder only on the player itself, and the copy checks its folder
         // is the player's before it makes anything: nothing lands on the computer's disk.
-        const TargetDirRule rule = TargetDirRule::read();
-        const QString target = runAside(
-            [&rule, &drive] {
-                QString folder;
-                rule.resolve(drive, folder);
-                return folder;
-            },
-            runEvents);
         const QString source = m_orders.cell(i, ODir);
-        auto song = std::make_shared<FileCopy>(source, target + name);
-        song->requireDisk(disk);
-        song->followBy(behind);
+        const ReadySong ready = preparedRow == i ? takePrepared()
+                                                 : runAside(
+                                                       [rule = TargetDirRule::read(), &drive, &source, &name, &disk,
+                                                        &behind] { return readySong(rule, drive, source, name, disk, behind, false); },
+                                                       runEvents);
+        if (const int next = nextReadyRow(i); next >= 0) {
+            preparedRow = next;
+            prepared = std::async(std::launch::async, readySong, TargetDirRule::read(), drive, m_orders.cell(next, ODir),
+                                  m_orders.cell(next, ODirAndFile), disk, behind, true);
+        }
+        const QString &target = ready.target;
+        const std::shared_ptr<FileCopy> &song = ready.song;
         const FileCopy::Result written = WriteShown(*song);
         if (!written.ok) {
             flush.finishAll(); // the rows are marked in their order
@@ -153,6 +196,9 @@ void TransferRun::gotheorder()
         }
         flush.add(i, name, song, copyLyrics(lyricFolder, source, name, target, disk));
     }
+    // A song made ready for a run that stopped before it is dropped, its temporary file with it.
+    if (preparedRow >= 0)
+        takePrepared();
     flush.finishAll();
 
     m_list.ClearOrderList();

@@ -208,7 +208,8 @@ TEST_F(TransferTest, CancelDuringTheSecondSongFinishesItAndDropsTheRest)
     run->gotheorder();
 
     EXPECT_EQ(marks, QStringList({"s1.mp3=√", "s2.mp3=√"}));
-    EXPECT_EQ(QDir(player).entryList(QDir::Files), QStringList({"s1.mp3", "s2.lrc", "s2.mp3"}));
+    // The third song, made ready while the second was written, leaves no temporary file.
+    EXPECT_EQ(QDir(player).entryList(QDir::Files | QDir::Hidden), QStringList({"s1.mp3", "s2.lrc", "s2.mp3"}));
     EXPECT_EQ(diskRefreshes, 2);
     EXPECT_EQ(orders.count(), 0);
     EXPECT_EQ(texts, QStringList({"正在为您取消同步任务,请稍侯..."}));
