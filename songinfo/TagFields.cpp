@@ -20,7 +20,7 @@ QString number(unsigned value) { return value ? QString::number(value) : QString
 
 // The frames of one id, looked up without adding an empty entry for a missing one (as the
 // map's [] does, a node to allocate for every field a song lacks).
-const TagLib::ID3v2::FrameList &framesOf(const TagLib::ID3v2::Tag *tag, const char *id)
+const TagLib::ID3v2::FrameList &framesOf(const TagLib::ID3v2::Tag *tag, const TagLib::ByteVector &id)
 {
     static const TagLib::ID3v2::FrameList none;
     const TagLib::ID3v2::FrameListMap &map = tag->frameListMap();
@@ -28,7 +28,7 @@ const TagLib::ID3v2::FrameList &framesOf(const TagLib::ID3v2::Tag *tag, const ch
     return it == map.end() ? none : it->second;
 }
 
-QString frameText(const TagLib::ID3v2::Tag *tag, const char *id)
+QString frameText(const TagLib::ID3v2::Tag *tag, const TagLib::ByteVector &id)
 {
     const TagLib::ID3v2::FrameList &frames = framesOf(tag, id);
     return frames.isEmpty() ? QString() : q(frames.front()->toString());
@@ -51,7 +51,8 @@ bool isProgramData(const String &description)
 TagLib::ID3v2::CommentsFrame *userCommentFrame(const TagLib::ID3v2::Tag *tag)
 {
     TagLib::ID3v2::CommentsFrame *named = nullptr;
-    for (TagLib::ID3v2::Frame *frame : framesOf(tag, "COMM")) {
+    static const TagLib::ByteVector comments("COMM");
+    for (TagLib::ID3v2::Frame *frame : framesOf(tag, comments)) {
         auto *comment = dynamic_cast<TagLib::ID3v2::CommentsFrame *>(frame);
         if (!comment)
             continue;
@@ -66,7 +67,8 @@ TagLib::ID3v2::CommentsFrame *userCommentFrame(const TagLib::ID3v2::Tag *tag)
 // ffmpeg and some taggers keep the comment in a user text frame named "comment".
 QString userComment(const TagLib::ID3v2::Tag *tag)
 {
-    for (TagLib::ID3v2::Frame *frame : framesOf(tag, "TXXX")) {
+    static const TagLib::ByteVector userTexts("TXXX");
+    for (TagLib::ID3v2::Frame *frame : framesOf(tag, userTexts)) {
         auto *user = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame *>(frame);
         if (user && user->description().upper() == "COMMENT" && user->fieldList().size() > 1)
             return q(user->fieldList()[1]);
@@ -262,10 +264,12 @@ bool TagFields::read(const TagLib::Tag *tag, SongInfo *info)
         const TagLib::ID3v2::CommentsFrame *comment = userCommentFrame(id3v2);
         info->comment = comment ? q(comment->toString()) : QString();
         // Some taggers give only a release or original release time.
-        for (const char *id : {"TDRC", "TDRL", "TDOR", "TORY"})
+        // Frame ids made once: each made from text costs two allocations, for every song.
+        static const TagLib::ByteVector years[] = {"TDRC", "TDRL", "TDOR", "TORY"}, track("TRCK");
+        for (const TagLib::ByteVector &id : years)
             if (info->year.isEmpty())
                 info->year = frameText(id3v2, id);
-        info->track = frameText(id3v2, "TRCK");
+        info->track = frameText(id3v2, track);
         if (info->comment.isEmpty())
             info->comment = userComment(id3v2);
     } else if (auto *ape = dynamic_cast<const TagLib::APE::Tag *>(tag)) {

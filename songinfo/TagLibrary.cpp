@@ -7,7 +7,6 @@
 #include "TagText.h"
 #include "platform/SafeFile.h"
 #include <QFile>
-#include <QFileInfo>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -91,7 +90,14 @@ TagSaveError TagLibrary::lastSaveError() const { return d->lastError; }
 
 namespace {
 
-QString kindOf(const QString &path) { return QFileInfo(path).suffix().toLower(); }
+// The file name's last suffix, as QFileInfo::suffix() gives it, without building a QFileInfo
+// for every song of the pass.
+QString kindOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot > slash ? path.mid(dot + 1).toLower() : QString();
+}
 
 // TagLib cannot open raw ADTS; a file named .aac that holds anything else goes to TagLib.
 // Where its frames start, or -1.

@@ -153,21 +153,22 @@ TEST_F(ApeSongs, SeeksAreExactBeforeAndAfterTheSongIsDecodedAhead)
     EXPECT_EQ(stream->lengthFrames(), frames);
 }
 
-// A stream freed while its song is still being decoded ahead, as when the next song starts or
-// the player's drive is released, stops that decoding at once rather than finishing it.
-TEST_F(ApeSongs, FreeingTheStreamStopsTheDecodingAhead)
+// A song closed while it is still being decoded ahead, as when the next song starts or the
+// player's drive is released, stops that decoding at once rather than finishing it. One part,
+// so finishing would take about as long as a decode through.
+TEST_F(ApeSongs, ClosingStopsTheDecodingAhead)
 {
     QElapsedTimer clock;
     clock.start();
     const std::vector<int16_t> through = decodeWhole(extraHigh); // the yardstick: one decode through
     const qint64 throughMs = std::max<qint64>(clock.elapsed(), 1);
     ASSERT_FALSE(through.empty());
+    const int64_t length = lengthOf(extraHigh);
     for (int round = 0; round < 5; ++round) {
-        auto stream = streamOf(extraHigh);
-        ASSERT_TRUE(stream);
+        auto cache = std::make_unique<SongCache>(extraHigh, length, 1);
         QThread::msleep(5);
         clock.restart();
-        stream.reset();
-        EXPECT_LT(clock.elapsed(), throughMs / 3 + 5) << "a decode through takes " << throughMs << " ms";
+        cache.reset();
+        EXPECT_LT(clock.elapsed(), throughMs / 2) << "a decode through takes " << throughMs << " ms";
     }
 }
