@@ -8,8 +8,12 @@ ProgressBar::ProgressBar(QWidget *parent) : QWidget(parent) {}
 
 void ProgressBar::setValue(double value)
 {
-    // A value outside the range is kept at its nearest end.
-    m_value = qBound(0.0, value, qMax(0.0, m_max));
+    // A value outside the range is kept at its nearest end. A copy reports after every step;
+    // one that changes nothing paints nothing.
+    const double bounded = qBound(0.0, value, qMax(0.0, m_max));
+    if (bounded == m_value)
+        return;
+    m_value = bounded;
     update();
 }
 
@@ -22,6 +26,8 @@ void ProgressBar::setMax(double max)
 
 void ProgressBar::setText(const QString &text)
 {
+    if (text == m_text)
+        return;
     m_text = text;
     update();
 }
