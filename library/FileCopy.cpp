@@ -237,11 +237,8 @@ FileCopy::Result FileCopy::writeHere(const Progress &progress)
     if (!std::exchange(m_prepared, false))
         m_preparedResult = prepareHere();
     const Fd in(std::exchange(m_in, -1));
-    if (!m_preparedResult.ok) {
-        m_file.reset();
-        unfollow();
-        return m_preparedResult;
-    }
+    if (!m_preparedResult.ok)
+        return m_preparedResult; // nothing was made, nothing is followed
     if (m_sameFile) {
         if (progress)
             progress(m_size, m_size);
