@@ -12,7 +12,8 @@ PACKAGES=(
   dbus dbus-x11 udisks2 udev e2fsprogs util-linux mount
   exfat-fuse exfatprogs
   ffmpeg libjmac-java default-jre-headless
-  xvfb xauth x11-utils xdotool imagemagick
+  xvfb xauth x11-utils xdotool imagemagick openbox
+  python3-mutagen
   clang-14 libclang-rt-14-dev llvm-14
   fonts-wqy-microhei fonts-arphic-uming
 )
