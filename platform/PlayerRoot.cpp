@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,10 +18,14 @@
 
 namespace {
 
+std::atomic<bool> askUniqueMountId{true};
+
 // The table's mount ids and a disk's device number are reused as soon as the old mount is gone
 // for good, so a stick swapped for another can match both; this id never is (Linux 6.8 on).
 quint64 uniqueMountId(int dirFd, const char *path, int flags)
 {
+    if (!askUniqueMountId.load(std::memory_order_relaxed))
+        return 0;
     struct statx sx {};
     if (::statx(dirFd, path, flags, STATX_MNT_ID_UNIQUE, &sx) != 0 || !(sx.stx_mask & STATX_MNT_ID_UNIQUE))
         return 0;
@@ -80,6 +85,11 @@ QString canonicalFolder(const QString &root)
 }
 
 } // namespace
+
+void PlayerRoot::useUniqueMountId(bool on)
+{
+    askUniqueMountId.store(on, std::memory_order_relaxed);
+}
 
 PlayerRoot PlayerRoot::record(const QString &root)
 {

@@ -33,6 +33,11 @@ public:
     // reaches this player even when another disk is mounted in its place afterwards.
     CheckedFolder openFolder(const QString &folder) const;
 
+    // Whether the kernel's never reused mount id is asked for (on by default). Off, the check is
+    // the one a kernel without it gets (before Linux 6.8): device number, mount id, the disk's
+    // sequence number and the mounted folder's birth time. For tests of that check.
+    static void useUniqueMountId(bool on);
+
     // The user's text when the player is gone.
     static inline const QString GoneText =
         QStringLiteral("播放器已被移除或卸载,操作已停止。请重新连接播放器后再试。");

@@ -89,7 +89,7 @@ TEST_F(EndToEnd, StickFolderOrderTransferAndDeletion)
     SongListModel &orders = *window->orderModel();
     ASSERT_EQ(orders.count(), 3);
     for (int i = 0; i < orders.count(); ++i)
-        EXPECT_EQ(orders.cell(i, OOrderName), OrderStatus::Ready) << orders.cell(i, ODirAndFile).toStdString();
+        EXPECT_EQ(orders.cell(i, OOrderName), QStringLiteral("已做好同步准备")) << orders.cell(i, ODirAndFile).toStdString();
 
     // 4. The run copies them into the player's "Music" folder, the lyric with its song.
     window->action(QStringLiteral("gotheorder"))->trigger();
@@ -130,9 +130,9 @@ TEST_F(EndToEnd, StickFolderOrderTransferAndDeletion)
     ASSERT_EQ(player.count(), 2);
     EXPECT_FALSE(byName(player, LDirAndFile, LMusicName).contains(QStringLiteral("后来.ogg")));
     EXPECT_EQ(byName(orders, ODirAndFile, OOrderName),
-              (QMap<QString, QString>{{QStringLiteral("月亮.mp3"), OrderStatus::Exists},
-                                      {QStringLiteral("童年.flac"), OrderStatus::Exists},
-                                      {QStringLiteral("后来.ogg"), OrderStatus::Ready}}));
+              (QMap<QString, QString>{{QStringLiteral("月亮.mp3"), QStringLiteral("歌曲已存在")},
+                                      {QStringLiteral("童年.flac"), QStringLiteral("歌曲已存在")},
+                                      {QStringLiteral("后来.ogg"), QStringLiteral("已做好同步准备")}}));
     // The songs on the computer are untouched throughout.
     for (const QString &path : sources)
         EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();

@@ -22,8 +22,11 @@ class LoopDisk
 public:
     enum Kind { Ext4, ExfatFuse };
 
-    LoopDisk(const QString &image, const QString &mountPoint, Kind kind, qint64 size = qint64(64) << 20)
-        : m_mountPoint(QFile::encodeName(mountPoint))
+    // ext4 only: options are the mount's (as mount -o takes them); allWritten has mkfs write
+    // the journal and the inode tables, so that only new data needs room in the image's store.
+    LoopDisk(const QString &image, const QString &mountPoint, Kind kind, qint64 size = qint64(64) << 20,
+             const char *options = nullptr, bool allWritten = false)
+        : m_mountPoint(QFile::encodeName(mountPoint)), m_image(QFile::encodeName(image))
     {
         if (kind == ExfatFuse && (::access("/usr/sbin/mount.exfat-fuse", X_OK) != 0 || ::access("/usr/sbin/mkfs.exfat", X_OK) != 0)) {
             m_why = "exfat-fuse or exfatprogs is not installed";
@@ -56,11 +59,14 @@ public:
             return;
         }
         const QByteArray quiet = " >/dev/null 2>&1";
-        const bool made = kind == Ext4 ? std::system(("mkfs.ext4 -q -F -E lazy_itable_init=1,lazy_journal_init=1 " + m_device + quiet).constData()) == 0
+        // Written whole: not discarded first either, which would let mkfs skip the writing.
+        const QByteArray init = allWritten ? "nodiscard,lazy_itable_init=0,lazy_journal_init=0"
+                                           : "lazy_itable_init=1,lazy_journal_init=1";
+        const bool made = kind == Ext4 ? std::system(("mkfs.ext4 -q -F -E " + init + ' ' + m_device + quiet).constData()) == 0
                                        : std::system(("mkfs.exfat " + m_device + quiet).constData()) == 0;
         ::mkdir(m_mountPoint.constData(), 0755);
         m_mounted = made
-                    && (kind == Ext4 ? ::mount(m_device.constData(), m_mountPoint.constData(), "ext4", 0, nullptr) == 0
+                    && (kind == Ext4 ? ::mount(m_device.constData(), m_mountPoint.constData(), "ext4", 0, options) == 0
                                      : std::system(("mount.exfat-fuse " + m_device + ' ' + m_mountPoint + quiet).constData())
                                            == 0);
         ::close(loop); // the mount keeps the device; its end lets the device go
@@ -79,6 +85,26 @@ public:
     bool ok() const { return m_mounted; }
     const char *why() const { return m_why; }
     QString root() const { return QFile::decodeName(m_mountPoint) + QLatin1Char('/'); }
+
+    // ext4 only: the bytes of the file at rel (below the root) as a power cut now would leave
+    // them: the image as the device holds it is copied aside, its journal replayed, and the file
+    // read from the copy. Null when the copy holds no such file.
+    QByteArray afterPowerCut(const QByteArray &rel) const
+    {
+        const QByteArray cut = m_image + ".cut";
+        const QByteArray out = m_image + ".read";
+        const QByteArray quiet = " >/dev/null 2>&1";
+        ::unlink(out.constData());
+        const bool read = std::system(("cp --sparse=always " + m_image + ' ' + cut + quiet).constData()) == 0
+                          && std::system(("e2fsck -fy " + cut + quiet).constData()) >= 0
+                          && std::system(("debugfs -R 'dump -p /" + rel + ' ' + out + "' " + cut + quiet).constData()) == 0;
+        QFile file(QFile::decodeName(out));
+        const QByteArray bytes = read && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        const bool found = file.exists();
+        ::unlink(cut.constData());
+        ::unlink(out.constData());
+        return found ? (bytes.isNull() ? QByteArray("") : bytes) : QByteArray();
+    }
 
     // From the device's own counts: bytes written to it and cache flushes it completed.
     qint64 bytesWritten() const { return field(6) * 512; }
@@ -126,7 +152,7 @@ private:
         return index < fields.size() ? fields[index].toLongLong() : -1;
     }
 
-    QByteArray m_mountPoint, m_device, m_name;
+    QByteArray m_mountPoint, m_image, m_device, m_name;
     const char *m_why = "";
     bool m_mounted = false;
 };

@@ -2,9 +2,42 @@
 #include "common/DialogGuard.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sys/stat.h>
+
+namespace {
+
+// What a session bus that libdbus started by itself leaves behind (dbus-launch, when a program
+// on X asks for a session bus and none is set): the bus's address file for this display in the
+// home folder and its service folder in the runtime folder.
+QStringList sessionBusTraces()
+{
+    QStringList traces;
+    if (const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR"); !runtime.isEmpty())
+        traces << QFile::decodeName(runtime) + QStringLiteral("/dbus-1");
+    const QString display = QString::fromLocal8Bit(qgetenv("DISPLAY"));
+    QFile machine(QStringLiteral("/etc/machine-id"));
+    if (display.startsWith(QLatin1Char(':')) && machine.open(QIODevice::ReadOnly))
+        traces << QDir::homePath() + QStringLiteral("/.dbus/session-bus/") + QString::fromLatin1(machine.readAll().trimmed())
+                      + QLatin1Char('-') + display.mid(1).section(QLatin1Char('.'), 0, 0);
+    return traces;
+}
+
+QStringList existing(const QStringList &paths)
+{
+    QStringList found;
+    for (const QString &path : paths)
+        if (QFileInfo::exists(path))
+            found << path;
+    return found;
+}
+
+} // namespace
 
 int runTestProgram(int argc, char **argv)
 {
@@ -19,9 +52,21 @@ int runTestProgram(int argc, char **argv)
         ::mkdir(runtime.constData(), 0700);
         qputenv("XDG_RUNTIME_DIR", runtime);
     }
-    QApplication app(argc, argv);
-    DialogProvider::install(&unexpectedDialogs());
-    installModalWindowGuard();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const QStringList traces = sessionBusTraces();
+    const QStringList before = existing(traces);
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        DialogProvider::install(&unexpectedDialogs());
+        installModalWindowGuard();
+        ::testing::InitGoogleTest(&argc, argv);
+        status = RUN_ALL_TESTS();
+    }
+    // A run leaves the home and runtime folders as it found them.
+    for (const QString &left : existing(traces))
+        if (!before.contains(left)) {
+            std::fprintf(stderr, "The tests left %s behind\n", qPrintable(left));
+            status = 1;
+        }
+    return status;
 }

@@ -24,7 +24,8 @@ TEST(LargeIntToDouble, HalvesAreUnsigned)
 TEST(FormatTime, MinutesGrowPastAnHour)
 {
     const struct { double ms; const char *text; } cases[] = {
-        {0, "00:00"}, {1999.9, "00:01"}, {59999, "00:59"}, {61000, "01:01"}, {3599999, "59:59"},
+        {0, "00:00"}, {1999.9, "00:01"}, {59999, "00:59"}, {60000, "01:00"}, {61000, "01:01"},
+        {119999, "01:59"}, {120000, "02:00"}, {3599999, "59:59"},
         {3600000, "60:00"}, {6000000, "100:00"}, {-1500, "00:-01"},
     };
     for (const auto &c : cases)
@@ -34,7 +35,7 @@ TEST(FormatTime, MinutesGrowPastAnHour)
 TEST(FormatTimeLong, MillisecondsAreNotPadded)
 {
     const struct { double ms; const char *text; } cases[] = {
-        {0, "00分00秒0毫秒"}, {61005, "01分01秒5毫秒"}, {215250, "03分35秒250毫秒"}, {3600000, "60分00秒0毫秒"},
+        {0, "00分00秒0毫秒"}, {59999, "00分59秒999毫秒"}, {60000, "01分00秒0毫秒"}, {61005, "01分01秒5毫秒"}, {215250, "03分35秒250毫秒"}, {3600000, "60分00秒0毫秒"},
         {1000.5, "00分01秒0毫秒"}, {1001.5, "00分01秒2毫秒"},
     };
     for (const auto &c : cases)

@@ -3,9 +3,11 @@
 #include "common/DialogGuard.h"
 #include "common/MachineLock.h"
 #include "common/ScratchDir.h"
+#include "device/PrivateBus.h"
 #include "platform/FakeSystem.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -117,6 +119,36 @@ TEST(TestHelpers, LeaveNothingInTheTemporaryFolder)
         EXPECT_FALSE(entries(tmp.rawPath()).isEmpty()); // the helpers did make their folders here
     }
     previous.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", previous);
+    EXPECT_EQ(entries(tmp.rawPath()), QList<QByteArray>{});
+}
+
+// The session bus the display tests give their windows, used and ended, leaves the home, the
+// runtime and the temporary folder as it found them.
+TEST(TestHelpers, APrivateSessionBusLeavesNothingBehind)
+{
+    const ScratchDir home, runtime, tmp;
+    ASSERT_TRUE(home.isValid() && runtime.isValid() && tmp.isValid());
+    const QByteArray saved[] = {qgetenv("HOME"), qgetenv("XDG_RUNTIME_DIR"), qgetenv("TMPDIR")};
+    qputenv("HOME", home.rawPath());
+    qputenv("XDG_RUNTIME_DIR", runtime.rawPath());
+    qputenv("TMPDIR", tmp.rawPath());
+    const QByteArray sessionBefore = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    {
+        const PrivateBus bus("DBUS_SESSION_BUS_ADDRESS");
+        ASSERT_TRUE(bus.isRunning());
+        EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), bus.address().toUtf8());
+        {
+            const QDBusConnection connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("leftovers"));
+            EXPECT_TRUE(connection.isConnected());
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("leftovers"));
+    }
+    const char *names[] = {"HOME", "XDG_RUNTIME_DIR", "TMPDIR"};
+    for (int i = 0; i < 3; ++i)
+        saved[i].isNull() ? qunsetenv(names[i]) : qputenv(names[i], saved[i]);
+    EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), sessionBefore);
+    EXPECT_EQ(entries(home.rawPath()), QList<QByteArray>{});
+    EXPECT_EQ(entries(runtime.rawPath()), QList<QByteArray>{});
     EXPECT_EQ(entries(tmp.rawPath()), QList<QByteArray>{});
 }
 

@@ -5,6 +5,7 @@
 #include "app/Form1.h"
 #include "app/StartUp.h"
 #include "controls/ProgressBar.h"
+#include "core/Subclasser.h"
 #include "device/ChosenPlayer.h"
 #include "device/DeviceCommands.h"
 #include "device/Form5.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -61,9 +63,26 @@ TEST_F(MainWindowDevice, StartUpFindsTheStickAndTheSearchChoosesAnother)
     EXPECT_TRUE(form.ProBarU()->Text().startsWith(QStringLiteral("占用比例:")));
     EXPECT_EQ(reCalcs, 1);
 
-    // A second stick comes: with a player chosen and no chooser open, nothing changes.
+    // A second stick comes: with a player chosen and no chooser open, the notice reaches the
+    // device handler and changes nothing. A chooser it opened would be seen and closed.
+    ASSERT_NE(form.subclasser(), nullptr);
+    QSignalSpy notices(form.subclasser(), &Subclasser::deviceChange);
+    bool chooserOpened = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (Form5 *chooser = DeviceCommands::playerDiskService(form)->chooser()) {
+            chooserOpened = true;
+            chooser->reject();
+        }
+    });
+    watch.start();
     const QString second = sys.addStick(QStringLiteral("sdc"), 32, QStringLiteral("SECOND"));
-    QTest::qWait(300);
+    ASSERT_TRUE(notices.wait(scaledMs(5000)));
+    QCoreApplication::sendPostedEvents(); // whatever the handler left queued
+    QCoreApplication::processEvents();
+    watch.stop();
+    EXPECT_FALSE(chooserOpened);
     EXPECT_EQ(DeviceCommands::playerDiskService(form)->chooser(), nullptr);
     EXPECT_EQ(ChosenPlayer::instance().drive(), stick);
 

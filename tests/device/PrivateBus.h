@@ -1,5 +1,7 @@
 #pragma once
-// A private dbus-daemon of its own for a test; DBUS_SYSTEM_BUS_ADDRESS points at it while it lives.
+// A private dbus-daemon of its own for a test; DBUS_SYSTEM_BUS_ADDRESS (or the variable given,
+// DBUS_SESSION_BUS_ADDRESS for a session bus) points at it while it lives. It names no service
+// folders, so it makes nothing outside its own temporary folder.
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -8,7 +10,7 @@
 class PrivateBus
 {
 public:
-    PrivateBus()
+    explicit PrivateBus(const char *variable = "DBUS_SYSTEM_BUS_ADDRESS") : m_variable(variable)
     {
         const QString config = m_dir.path() + QStringLiteral("/bus.conf");
         QFile file(config);
@@ -33,15 +35,15 @@ public:
         }
         if (m_daemon.canReadLine())
             m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-        m_previous = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
-        qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_address.toUtf8());
+        m_previous = qgetenv(m_variable);
+        qputenv(m_variable, m_address.toUtf8());
     }
     ~PrivateBus()
     {
         if (m_previous.isEmpty())
-            qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+            qunsetenv(m_variable);
         else
-            qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_previous);
+            qputenv(m_variable, m_previous);
         m_daemon.terminate();
         if (!m_daemon.waitForFinished(3000))
             m_daemon.kill();
@@ -51,6 +53,7 @@ public:
     QString address() const { return m_address; }
 
 private:
+    const char *m_variable;
     QTemporaryDir m_dir;
     QProcess m_daemon;
     QString m_address;

@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -38,13 +41,29 @@ int bindElsewhere(const QByteArray &root)
                                                  : -1;
 }
 
-class PlayerRootChange : public ::testing::TestWithParam<RootCase>
+// Each check runs twice: with the kernel's never reused mount id, and without it, as on a kernel
+// before Linux 6.8 where only the device, the mount id, the disk's sequence number and the
+// mounted folder's birth time tell two disks apart.
+class UniqueMountId
+{
+public:
+    explicit UniqueMountId(bool on) { PlayerRoot::useUniqueMountId(on); }
+    ~UniqueMountId() { PlayerRoot::useUniqueMountId(true); }
+};
+
+std::string kernelName(bool unique)
+{
+    return unique ? "WithUniqueMountId" : "WithoutUniqueMountId";
+}
+
+class PlayerRootChange : public ::testing::TestWithParam<std::tuple<RootCase, bool>>
 {
 };
 
 TEST_P(PlayerRootChange, TellsWhetherTheRootIsStillTheMountedPlayer)
 {
-    const RootCase &c = GetParam();
+    const RootCase &c = std::get<0>(GetParam());
+    const UniqueMountId kernel(std::get<1>(GetParam()));
     QTemporaryDir tmp;
     const QString root = tmp.filePath(QStringLiteral("PLAYER"));
     QDir().mkdir(root);
@@ -69,16 +88,22 @@ TEST_P(PlayerRootChange, TellsWhetherTheRootIsStillTheMountedPlayer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Mounts, PlayerRootChange,
-                         ::testing::Values(RootCase{"unchanged", nothing, true},
-                                           RootCase{"lazily unmounted", detach, false},
-                                           RootCase{"another disk in its place", replace, false},
-                                           RootCase{"covered by another mount", cover, false},
-                                           RootCase{"bound elsewhere too", bindElsewhere, true}));
+                         ::testing::Combine(::testing::Values(RootCase{"unchanged", nothing, true},
+                                                              RootCase{"lazily unmounted", detach, false},
+                                                              RootCase{"another disk in its place", replace, false},
+                                                              RootCase{"covered by another mount", cover, false},
+                                                              RootCase{"bound elsewhere too", bindElsewhere, true}),
+                                            ::testing::Bool()));
+
+class PlayerRootSwap : public ::testing::TestWithParam<bool>
+{
+};
 
 // The player gone for good (nothing holds it any more) and another disk mounted in its place:
 // the kernel hands the new mount the old one's mount id and device number.
-TEST(PlayerRoot, ADiskMountedWhereAReleasedPlayerWasIsAnotherDisk)
+TEST_P(PlayerRootSwap, ADiskMountedWhereAReleasedPlayerWasIsAnotherDisk)
 {
+    const UniqueMountId kernel(GetParam());
     QTemporaryDir tmp;
     const QString root = tmp.filePath(QStringLiteral("PLAYER"));
     QDir().mkdir(root);
@@ -94,8 +119,9 @@ TEST(PlayerRoot, ADiskMountedWhereAReleasedPlayerWasIsAnotherDisk)
 }
 
 // A folder of the player opened through the check, and what the handle reaches afterwards.
-TEST(PlayerRoot, AFolderOpenedCheckedKeepsReachingThePlayer)
+TEST_P(PlayerRootSwap, AFolderOpenedCheckedKeepsReachingThePlayer)
 {
+    const UniqueMountId kernel(GetParam());
     QTemporaryDir tmp;
     const QString root = tmp.filePath(QStringLiteral("PLAYER"));
     QDir().mkdir(root);
@@ -127,8 +153,9 @@ TEST(PlayerRoot, AFolderOpenedCheckedKeepsReachingThePlayer)
 // A stick pulled and another one given the same name (sdb1 again) and mounted at the same
 // folder: the mount table and the device numbers look the same; the disk's sequence number,
 // which the kernel counts on at every attach, does not.
-TEST(PlayerRoot, AnotherStickUnderTheSameDeviceNameIsAnotherDisk)
+TEST_P(PlayerRootSwap, AnotherStickUnderTheSameDeviceNameIsAnotherDisk)
 {
+    const UniqueMountId kernel(GetParam());
     FakeSystem sys;
     const QString root = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("STICK"));
     const QString seq = sys.root() + QStringLiteral("/sys/dev/block/8:17/../diskseq");
@@ -139,6 +166,9 @@ TEST(PlayerRoot, AnotherStickUnderTheSameDeviceNameIsAnotherDisk)
     FakeSystem::write(seq, "42\n");
     EXPECT_FALSE(player.isMounted());
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernels, PlayerRootSwap, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) { return kernelName(info.param); });
 
 TEST(PlayerRoot, NothingRecordedIsNeverThePlayer)
 {

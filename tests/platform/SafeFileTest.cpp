@@ -241,6 +241,59 @@ TEST_F(SafeFileTest, AFailedFolderFlushIsAFailedCommit)
     EXPECT_PRIVATE_DISK_PASSED(status);
 }
 
+// What a commit has made durable: a power cut right after it returns leaves the new bytes under
+// the name. The disk writes a file's data only when asked (ext4's delayed allocation, mounted so
+// that a rename over an old file does not flush the new one either, as on FAT), so a commit that
+// renamed unflushed data would leave an empty or short file. Data written after a flush is
+// flushed again.
+TEST_F(SafeFileTest, ACommittedFileSurvivesAPowerCutRightAfter)
+{
+    QByteArray first(3 << 20, Qt::Uninitialized), second(1 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < first.size(); ++i)
+        first[i] = char((i * 7919) >> 5);
+    for (qsizetype i = 0; i < second.size(); ++i)
+        second[i] = char((i * 104729) >> 3);
+    const int status = runOnPrivateDisk(dir.path(), "200m", [&] {
+        LoopDisk disk(path("disk.img"), path("player"), LoopDisk::Ext4, qint64(64) << 20, "noauto_da_alloc");
+        if (!disk.ok())
+            return PrivateDiskUnavailable;
+        const QString target = disk.root() + QStringLiteral("QuavermoorSet.ini");
+        {
+            SafeFile made(target);
+            const qsizetype half = first.size() / 2;
+            if (!made.open() || !made.write(first.left(half)) || !made.flush() || !made.write(first.mid(half))
+                || !made.commit())
+                return 1;
+        }
+        if (disk.afterPowerCut("QuavermoorSet.ini") != first)
+            return 2;
+        if (!SafeFile::replace(target, second))
+            return 3;
+        return disk.afterPowerCut("QuavermoorSet.ini") == second ? 0 : 4;
+    });
+    EXPECT_PRIVATE_DISK_PASSED(status);
+}
+
+// A rename that fails (the name was taken by a folder meanwhile) is a failed commit, also for a
+// file flushed elsewhere: the folder stays as it was and the temporary file goes.
+TEST_F(SafeFileTest, AFailedRenameIsAFailedCommit)
+{
+    for (const bool flushedElsewhere : {false, true}) {
+        put("a.ini", "old");
+        {
+            SafeFile file(path("a.ini"));
+            ASSERT_TRUE(file.open() && file.write("new"));
+            ASSERT_TRUE(QFile::remove(path("a.ini")));
+            ASSERT_TRUE(QDir().mkpath(path("a.ini/kept")));
+            EXPECT_FALSE(flushedElsewhere ? file.commitFlushedElsewhere() : file.commit()) << flushedElsewhere;
+            EXPECT_EQ(file.error(), EISDIR) << flushedElsewhere;
+        }
+        EXPECT_EQ(entries(), QStringList{"a.ini"}) << flushedElsewhere;
+        EXPECT_EQ(QDir(path("a.ini")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"kept"});
+        ASSERT_TRUE(QDir(path("a.ini")).removeRecursively());
+    }
+}
+
 } // namespace
 
 TEST_F(SafeFileTest, InPlaceCommitKeepsEveryNameOfTheFile)

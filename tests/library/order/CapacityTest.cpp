@@ -5,7 +5,7 @@ using namespace ListColumns;
 
 namespace {
 
-const QString Ready = OrderStatus::Ready, NoFit = OrderStatus::NoFit, Exists = OrderStatus::Exists;
+const QString Ready = QStringLiteral("已做好同步准备"), NoFit = QStringLiteral("不适合"), Exists = QStringLiteral("歌曲已存在");
 
 class CapacityTest : public OrderTest
 {
@@ -98,6 +98,20 @@ TEST_F(CapacityTest, MatchingCountsTheSourceAsItIsNowOrAsAddedWhenGone)
     EXPECT_DOUBLE_EQ(capacity->pendingBytes(), 900);
     // The projected use adds the stored sizes of the ready rows.
     EXPECT_DOUBLE_EQ(ChosenPlayer::instance().usedBytes(), 9000 + 100 + 200);
+}
+
+// A song that grew since it was added counts as it is now, but a row that does not fit takes
+// back the size it was added with: what was counted for it and what is taken back differ, and
+// the row after it sees the difference. Whole allocation units, so only the sizes matter.
+TEST_F(CapacityTest, ARowThatDoesNotFitTakesBackTheSizeItWasAddedWith)
+{
+    constexpr qint64 Unit = 4096;
+    listSongs({{QStringLiteral("a.mp3"), 4 * Unit}, {QStringLiteral("grew.mp3"), 2 * Unit}, {QStringLiteral("c.mp3"), 2 * Unit}});
+    makeFile(QStringLiteral("songs/grew.mp3"), 5 * Unit);
+    match(8 * Unit);
+    // 4 + 5 units do not fit in 8; 2 are taken back, not 5, so 7 + 2 do not fit either.
+    EXPECT_EQ(statuses(), QStringList({QStringLiteral("已做好同步准备"), QStringLiteral("不适合"), QStringLiteral("不适合")}));
+    EXPECT_DOUBLE_EQ(capacity->pendingBytes(), 7 * Unit);
 }
 
 TEST_F(CapacityTest, AnEmptyListShowsTheUsedSpaceAndZeroCommands)

@@ -91,10 +91,10 @@ TEST_F(OrderCommandsTest, DelAndTheMenuItemsEditTheOrderList)
     // New player figures and reCalc judge the list again.
     makeFile(QStringLiteral("player/c.mp3"));
     ChosenPlayer::instance().announceFigures();
-    EXPECT_EQ(form.orderModel()->cell(0, OOrderName), OrderStatus::Exists);
+    EXPECT_EQ(form.orderModel()->cell(0, OOrderName), QStringLiteral("歌曲已存在"));
     QFile::remove(player + QStringLiteral("c.mp3"));
     form.action(QStringLiteral("reCalc"))->trigger();
-    EXPECT_EQ(form.orderModel()->cell(0, OOrderName), OrderStatus::Ready);
+    EXPECT_EQ(form.orderModel()->cell(0, OOrderName), QStringLiteral("已做好同步准备"));
 
     form.action(QStringLiteral("Clearall"))->trigger();
     EXPECT_TRUE(orderNames().isEmpty());

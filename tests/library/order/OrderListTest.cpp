@@ -5,7 +5,7 @@ using namespace ListColumns;
 
 namespace {
 
-const QString Ready = OrderStatus::Ready, NoFit = OrderStatus::NoFit, Exists = OrderStatus::Exists;
+const QString Ready = QStringLiteral("已做好同步准备"), NoFit = QStringLiteral("不适合"), Exists = QStringLiteral("歌曲已存在");
 
 TEST_F(OrderTest, AddingFillsTheRowFromTheLocalSong)
 {

@@ -98,7 +98,7 @@ TEST_F(TransferTest, EveryMarkIsWrittenWithItsFigure)
     list->addAll(local);
     makeFile(QStringLiteral("player/there.flac"), 5);
     capacity->MatchOrderToCapacity();
-    ASSERT_EQ(statuses(), QStringList({OrderStatus::Ready, OrderStatus::Ready, OrderStatus::Exists}));
+    ASSERT_EQ(statuses(), QStringList({QStringLiteral("已做好同步准备"), QStringLiteral("已做好同步准备"), QStringLiteral("歌曲已存在")}));
     ASSERT_TRUE(QFile::remove(tmp.filePath(QStringLiteral("songs/gone.ogg")))); // its copy fails
     QStringList written;
     QObject::connect(&orders, &SongListModel::dataChanged, [&](const QModelIndex &from, const QModelIndex &to) {
@@ -111,9 +111,9 @@ TEST_F(TransferTest, EveryMarkIsWrittenWithItsFigure)
     const auto mark = [](const char *name, const QString &text, TransferRun::Mark m) {
         return QLatin1String(name) + QLatin1Char('=') + text + QLatin1Char('/') + QString::number(int(m));
     };
-    EXPECT_EQ(written, QStringList({mark("good.mp3", TransferRun::Done, TransferRun::Mark::Done),
+    EXPECT_EQ(written, QStringList({mark("good.mp3", QStringLiteral("√"), TransferRun::Mark::Done),
                                     mark("gone.ogg", TransferRun::Failed, TransferRun::Mark::Failed),
-                                    mark("there.flac", TransferRun::NotRun, TransferRun::Mark::NotRun)}));
+                                    mark("there.flac", QStringLiteral("未执行"), TransferRun::Mark::NotRun)}));
     EXPECT_EQ(failures.size(), 1);
 }
 
@@ -126,7 +126,7 @@ TEST_F(TransferTest, ReadySongsArriveOnThePlayerAndTheListIsEmptiedAfterwards)
     list->addAll(local);
     makeFile(QStringLiteral("player/Music/three.ogg"), 5); // already there: not copied again
     capacity->MatchOrderToCapacity();
-    ASSERT_EQ(statuses(), QStringList({OrderStatus::Ready, OrderStatus::Ready, OrderStatus::Exists}));
+    ASSERT_EQ(statuses(), QStringList({QStringLiteral("已做好同步准备"), QStringLiteral("已做好同步准备"), QStringLiteral("歌曲已存在")}));
     QString windowText;
     onReload = [&] { windowText = Form6::current()->lblFile()->text(); };
 
@@ -351,7 +351,7 @@ TEST_P(PlayerGoneTest, TheRunStopsAndWritesNothingIntoTheBareFolder)
         // The songs done before count; every later one that was started failed, naming the cause.
         bool marksRight = marks.size() > c.copied;
         for (int k = 0; k < marks.size(); ++k)
-            marksRight = marksRight && marks[k].endsWith(k < c.copied ? TransferRun::Done : TransferRun::Failed);
+            marksRight = marksRight && marks[k].endsWith(k < c.copied ? QStringLiteral("√") : TransferRun::Failed);
         if (!marksRight) {
             std::fprintf(stderr, "marks %s\n", qPrintable(marks.join(QLatin1Char(','))));
             return 5;
@@ -390,7 +390,7 @@ TEST_P(SlowDiskTest, TheBarAndTheMarksFollowTheDisk)
     for (const QString &name : names)
         addLocal(name, SongBytes);
     list->addAll(local);
-    ASSERT_EQ(statuses(), QStringList({OrderStatus::Ready, OrderStatus::Ready}));
+    ASSERT_EQ(statuses(), QStringList({QStringLiteral("已做好同步准备"), QStringLiteral("已做好同步准备")}));
     QDir().mkdir(tmp.filePath(QStringLiteral("disk")));
     const int status = runOnPrivateDisk(tmp.filePath(QStringLiteral("disk")), "100m", [&] {
         LoopDisk disk(tmp.filePath(QStringLiteral("disk/disk.img")), player, GetParam());
@@ -419,7 +419,7 @@ TEST_P(SlowDiskTest, TheBarAndTheMarksFollowTheDisk)
             samples.push_back({clock.elapsed(), shown, disk.bytesWritten() - base});
         };
         QObject::connect(&orders, &SongListModel::dataChanged, [&](const QModelIndex &from, const QModelIndex &) {
-            if (from.row() < names.size() && orders.cell(from.row(), OYesOrNo) == TransferRun::Done) {
+            if (from.row() < names.size() && orders.cell(from.row(), OYesOrNo) == QStringLiteral("√")) {
                 sample();
                 markedAt[from.row()] = clock.elapsed();
             }
