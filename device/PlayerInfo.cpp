@@ -56,6 +56,7 @@ void showDiskFigures(const PlayerControls &controls, const QString &root, const 
     player.setChosen(true);
     const DiskSpace &space = figures.space;
     player.setFigures(space.totalBytes, space.freeBytes);
+    player.setAllocationUnit(space.unitBytes);
     const double total = player.totalBytes(), free = player.freeBytes();
     controls.setText("Labelallspace", QStringLiteral("磁盘总量:") + FormatSize(total));
     controls.setText("Labelfree", QStringLiteral("播放器实际剩余空间:") + FormatSize(free));
