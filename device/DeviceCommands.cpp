@@ -44,6 +44,8 @@ void attach(MainWindow &form)
             // No disk is taken away while an operation may still use it.
             if (!OperationGuard::instance().mayStart())
                 return;
+            // Held while it is open: a device change waits for it to close.
+            OperationGuard::Hold hold;
             FrmRemoveinfo dialog(window);
             dialog.exec();
         });

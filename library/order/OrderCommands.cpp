@@ -127,6 +127,9 @@ void OrderCommands::matchToPlayer()
 
 void OrderCommands::markNoPlayer()
 {
+    // A run addresses its rows by position and state; it empties the list when it ends.
+    if (m_list->isLocked())
+        return;
     SongListModel &orders = *m_window->orderModel();
     orders.beginBulkUpdate();
     for (int row = 0; row < orders.count(); ++row)
