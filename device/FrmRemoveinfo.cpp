@@ -70,7 +70,7 @@ FrmRemoveinfo::FrmRemoveinfo(QWidget *parent) : QDialog(parent)
     layout->addLayout(bottom);
 
     unlock = [](const QString &driveText) { return UnlockDrive(driveText); };
-    eject = [this](const QString &root) { return EjectDrive(root, this); };
+    eject = [this](const QString &root, std::function<void(bool)> done) { EjectDrive(root, this, std::move(done)); };
     connect(m_button, &QPushButton::clicked, this, &FrmRemoveinfo::unlockAndEject);
 
     setFixedSize(460, 300);
@@ -95,7 +95,6 @@ void FrmRemoveinfo::unlockAndEject()
     const QString root = selected.constFirst()->text();
     m_info->setText(QStringLiteral("正在尝试解锁并移除...."));
     m_button->setEnabled(false);
-    m_info->repaint(); // the work below blocks; the text must be on screen during it
 
     if (!unlock(DriveList::driveText(root))) {
         m_info->setText(QStringLiteral("解锁和移除失败,请处理后再试。"));
@@ -104,7 +103,18 @@ void FrmRemoveinfo::unlockAndEject()
     }
     // Asked before the ejection, while the disk's file systems are still mounted.
     const bool player = holdsPlayer(root);
-    if (eject(root) && player)
-        ResetPlayerInfo();
-    accept();
+    m_ejecting = true;
+    eject(root, [this, player](bool ejected) {
+        m_ejecting = false;
+        if (ejected && player)
+            ResetPlayerInfo();
+        accept();
+    });
+}
+
+void FrmRemoveinfo::reject()
+{
+    // Closed while the ejection is asked for, the player could be taken away unforgotten.
+    if (!m_ejecting)
+        QDialog::reject();
 }
