@@ -149,6 +149,9 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
     buildPages();
     buildLists();
     connectCommands();
+    // The device services write the player's figures into these.
+    m_figures.window = this;
+    PlayerControls::bindMain(m_figures);
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer"));
@@ -171,7 +174,10 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
     });
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    PlayerControls::unbindMain(this);
+}
 
 void Form1::buildMenus()
 {
@@ -275,6 +281,8 @@ void Form1::buildToolbar()
             });
         }
         a->setProperty("btnIndex", i + 1);
+        if (b.key && qstrcmp(b.key, "info") == 0)
+            m_figures.info = a;
     }
 }
 
@@ -297,8 +305,8 @@ void Form1::buildPages()
 
     // Local page: the list, its count, the match bar and the preview panel.
     addLabel(p2, "Labelmp3", QStringLiteral("当前没有添加本地歌曲。"), 120, 6330, 5400, 255);
-    addLabel(p2, "Lbl_SignReady", QStringLiteral("音乐文件与容量匹配(0.00%)"), 120, 6660, 5400, 255);
-    m_pBarToUp = place(new ProgressBar, p2, "PBarToUp", 120, 6960, 5600, 300);
+    m_figures.Lbl_SignReady = addLabel(p2, "Lbl_SignReady", QStringLiteral("音乐文件与容量匹配(0.00%)"), 120, 6660, 5400, 255);
+    m_figures.PBarToUp = m_pBarToUp = place(new ProgressBar, p2, "PBarToUp", 120, 6960, 5600, 300);
     m_pBarToUp->setMax(100);
 
     QLabel *label7 = autoLabel(p2, "Label7", QStringLiteral("歌曲播放与试听"), 6225, 6360);
@@ -342,21 +350,21 @@ void Form1::buildPages()
     place(new QPushButton(QStringLiteral("执行全部(&U)")), p3, "isButton", 10140, 6780, 1560, 420);
 
     // Player page: the capacity bar, the disk figures and the list's summary.
-    m_proBarU = place(new ProgressBar, p4, "ProBarU", 120, 5850, 6000, 300);
+    m_figures.ProBarU = m_proBarU = place(new ProgressBar, p4, "ProBarU", 120, 5850, 6000, 300);
     m_proBarU->setMax(100);
     m_proBarU->setTextStyle(3);
     m_proBarU->setText(QString::fromUtf16(PlayerInfo::NoPlayerText));
-    addLabel(p4, "lblMBinMp3", QString(), 6300, 5872, 5400, 255);
-    addLabel(p4, "Labelallspace", QString(), 120, 6300, 5600, 255);
-    addLabel(p4, "Labelused", QString(), 120, 6630, 5600, 255);
-    addLabel(p4, "Labelfree", QString(), 120, 6960, 5600, 255);
-    addLabel(p4, "Labelcipan", QString(), 6300, 6300, 5400, 255);
-    addLabel(p4, "lblInfo", QString(), 6300, 6630, 5400, 255);
-    addLabel(p4, "lblInfo2", QString(), 6300, 6960, 5400, 255);
+    m_figures.lblMBinMp3 = addLabel(p4, "lblMBinMp3", QString(), 6300, 5872, 5400, 255);
+    m_figures.Labelallspace = addLabel(p4, "Labelallspace", QString(), 120, 6300, 5600, 255);
+    m_figures.Labelused = addLabel(p4, "Labelused", QString(), 120, 6630, 5600, 255);
+    m_figures.Labelfree = addLabel(p4, "Labelfree", QString(), 120, 6960, 5600, 255);
+    m_figures.Labelcipan = addLabel(p4, "Labelcipan", QString(), 6300, 6300, 5400, 255);
+    m_figures.lblInfo = addLabel(p4, "lblInfo", QString(), 6300, 6630, 5400, 255);
+    m_figures.lblInfo2 = addLabel(p4, "lblInfo2", QString(), 6300, 6960, 5400, 255);
 
     // Off the visible area: the row-colour surface and the player-disk text used as state.
     place(new QWidget, m_client, "picGreenbar", 12300, 1590, 945, 195)->hide();
-    addLabel(m_client, "Labelpanfu", QString(), 12375, 930, 1110, 180);
+    m_figures.Labelpanfu = addLabel(m_client, "Labelpanfu", QString(), 12375, 930, 1110, 180);
 
     connect(m_tabStrip, &QTabWidget::currentChanged, this, [this] { ShowTabPage(selectedTabKey()); });
 }

@@ -34,8 +34,8 @@ OrderCommands::OrderCommands(MainWindow *window) : QObject(window->widget()), m_
     hooks.window = window->widget();
     hooks.playerChosen = [] { return ChosenPlayer::instance().isChosen(); };
     hooks.readDiskInfo = PlayerInfo::readDiskFigures;
-    hooks.showDiskInfo = [window](const QString &root, const PlayerInfo::DiskFigures &figures) {
-        PlayerInfo::showDiskFigures(PlayerControls(window->widget()), root, figures);
+    hooks.showDiskInfo = [](const QString &root, const PlayerInfo::DiskFigures &figures) {
+        PlayerInfo::showDiskFigures(PlayerControls::main(), root, figures);
     };
     hooks.clearPlayerList = [window] { window->playerModel()->clear(); };
     // The run shows its own window, so the player list is reloaded without the splash.
