@@ -60,6 +60,8 @@ frmSearch::frmSearch(SongListModel &model, QItemSelectionModel &selection, QWidg
     closeButton->setGeometry(314, 210, 84, 26);
     connect(searchButton, &QPushButton::clicked, this, &frmSearch::search);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    // Text typed as soon as the window opens goes into the keyword.
+    m_keyword->setFocus();
 }
 
 void frmSearch::showEvent(QShowEvent *event)
