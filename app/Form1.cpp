@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -73,7 +74,7 @@ const ToolButton ToolButtons[] = {
     {nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
     {"go", "传输  ", "执行传输命令", "gotheorder", QStyle::SP_ArrowRight},
     {nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-    {"ejet", "", "解锁并弹出可移动存储器", "RemoveUSB", QStyle::SP_MediaStop},
+    {"ejet", "", "解锁并弹出可移动存储器", "RemoveUSB", QStyle::SP_CustomBase}, // drawn: toolButtonIcon
     {"searchdisk", "", "寻找可管理设备", "Search", QStyle::SP_BrowserReload},
     {"changedir", "", "更改传输目的", "setTrans", QStyle::SP_FileDialogDetailedView},
     {nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
@@ -114,6 +115,33 @@ QWidget *pictureBox(QWidget *parent, const char *name, double l, double t, doubl
     auto *w = place(new QWidget, parent, name, l, t, wd, h);
     w->setAutoFillBackground(true);
     return w;
+}
+
+// The eject sign (a triangle over a bar), for a theme that has no "media-eject".
+QIcon drawnEjectIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 24, 32}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x30, 0x30, 0x30));
+        const double s = size / 24.0;
+        const QPointF triangle[3] = {{12 * s, 3 * s}, {21 * s, 14 * s}, {3 * s, 14 * s}};
+        p.drawPolygon(triangle, 3);
+        p.drawRect(QRectF(3 * s, 17 * s, 18 * s, 4 * s));
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+QIcon toolButtonIcon(const QStyle *style, const ToolButton &b)
+{
+    if (qstrcmp(b.key, "ejet") == 0)
+        return QIcon::fromTheme(QStringLiteral("media-eject"), drawnEjectIcon());
+    return style->standardIcon(b.icon);
 }
 
 // The two frames of the playing icon: a note, drawn in two shades.
@@ -272,7 +300,7 @@ void Form1::buildToolbar()
         if (!b.key) {
             a = m_toolbar->addSeparator();
         } else {
-            a = m_toolbar->addAction(style()->standardIcon(b.icon), QString::fromUtf8(b.caption));
+            a = m_toolbar->addAction(toolButtonIcon(style(), b), QString::fromUtf8(b.caption));
             a->setObjectName(QString::fromLatin1(b.key));
             a->setProperty("key", QString::fromLatin1(b.key));
             a->setToolTip(QString::fromUtf8(b.tooltip));

@@ -45,8 +45,9 @@ FrmRemoveinfo::FrmRemoveinfo(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmRemoveinfo"));
     setWindowTitle(QStringLiteral("卸载Mp3播放器磁盘"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
+    // Only the hints named here: no minimise or maximise box under a window manager.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
     auto *label = new QLabel(QStringLiteral(
         " 有时Mp3播放器磁盘无法卸载,强行拔除可能损坏磁盘,这时您可以尝试解锁它或停止其读写后再强行拔除,以保护您的MP3播放器。"), this);

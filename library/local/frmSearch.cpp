@@ -14,7 +14,8 @@
 #include <QTabWidget>
 
 frmSearch::frmSearch(SongListModel &model, QItemSelectionModel &selection, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint),
       m_model(model), m_selection(selection)
 {
     setObjectName(QStringLiteral("frmSearch"));

@@ -4,6 +4,9 @@
 #include "device/PlayerControls.h"
 
 #include <QAction>
+#include <QIcon>
+#include <QImage>
+#include <QStyle>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -140,6 +143,18 @@ TEST(Form1Tree, ToolbarHasThirteenKeyedButtonsWithSeparators)
         EXPECT_EQ(a->property("key").toString(), QString::fromLatin1(buttons[i].key));
         EXPECT_EQ(a->text(), QString::fromUtf8(buttons[i].caption));
         EXPECT_EQ(a->toolTip(), QString::fromUtf8(buttons[i].tip));
+    }
+    // The eject button shows an eject sign, not the preview's stop square.
+    const QImage eject = form.action(QStringLiteral("ejet"))->icon().pixmap(24, 24).toImage();
+    const QImage stop = form.style()->standardIcon(QStyle::SP_MediaStop).pixmap(24, 24).toImage();
+    EXPECT_FALSE(eject.isNull());
+    EXPECT_NE(eject.convertToFormat(QImage::Format_ARGB32), stop.convertToFormat(QImage::Format_ARGB32));
+    if (!QIcon::hasThemeIcon(QStringLiteral("media-eject"))) {
+        // The drawn sign: its top row is empty in the middle above a filled triangle.
+        const QImage drawn = eject.convertToFormat(QImage::Format_ARGB32);
+        EXPECT_GT(qAlpha(drawn.pixel(12, 10)), 0);
+        EXPECT_EQ(qAlpha(drawn.pixel(4, 5)), 0);
+        EXPECT_GT(qAlpha(drawn.pixel(12, 19)), 0);
     }
 }
 
