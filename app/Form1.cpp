@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -73,7 +74,7 @@ const ToolButton ToolButtons[] = {
     {nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
     {"go", "传输  ", "执行传输命令", "gotheorder", QStyle::SP_ArrowRight},
     {nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-    {"ejet", "", "解锁并弹出可移动存储器", "RemoveUSB", QStyle::SP_MediaStop},
+    {"ejet", "", "解锁并弹出可移动存储器", "RemoveUSB", QStyle::SP_CustomBase}, // drawn: toolButtonIcon
     {"searchdisk", "", "寻找可管理设备", "Search", QStyle::SP_BrowserReload},
     {"changedir", "", "更改传输目的", "setTrans", QStyle::SP_FileDialogDetailedView},
     {nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
@@ -116,6 +117,33 @@ QWidget *pictureBox(QWidget *parent, const char *name, double l, double t, doubl
     return w;
 }
 
+// The eject sign (a triangle over a bar), for a theme that has no "media-eject".
+QIcon drawnEjectIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 24, 32}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x30, 0x30, 0x30));
+        const double s = size / 24.0;
+        const QPointF triangle[3] = {{12 * s, 3 * s}, {21 * s, 14 * s}, {3 * s, 14 * s}};
+        p.drawPolygon(triangle, 3);
+        p.drawRect(QRectF(3 * s, 17 * s, 18 * s, 4 * s));
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+QIcon toolButtonIcon(const QStyle *style, const ToolButton &b)
+{
+    if (qstrcmp(b.key, "ejet") == 0)
+        return QIcon::fromTheme(QStringLiteral("media-eject"), drawnEjectIcon());
+    return style->standardIcon(b.icon);
+}
+
 // The two frames of the playing icon: a note, drawn in two shades.
 QPixmap noteFrame(const QColor &colour)
 {
@@ -149,6 +177,9 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
     buildPages();
     buildLists();
     connectCommands();
+    // The device services write the player's figures into these.
+    m_figures.window = this;
+    PlayerControls::bindMain(m_figures);
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer"));
@@ -171,7 +202,10 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
     });
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    PlayerControls::unbindMain(this);
+}
 
 void Form1::buildMenus()
 {
@@ -266,7 +300,7 @@ void Form1::buildToolbar()
         if (!b.key) {
             a = m_toolbar->addSeparator();
         } else {
-            a = m_toolbar->addAction(style()->standardIcon(b.icon), QString::fromUtf8(b.caption));
+            a = m_toolbar->addAction(toolButtonIcon(style(), b), QString::fromUtf8(b.caption));
             a->setObjectName(QString::fromLatin1(b.key));
             a->setProperty("key", QString::fromLatin1(b.key));
             a->setToolTip(QString::fromUtf8(b.tooltip));
@@ -275,6 +309,8 @@ void Form1::buildToolbar()
             });
         }
         a->setProperty("btnIndex", i + 1);
+        if (b.key && qstrcmp(b.key, "info") == 0)
+            m_figures.info = a;
     }
 }
 
@@ -297,8 +333,8 @@ void Form1::buildPages()
 
     // Local page: the list, its count, the match bar and the preview panel.
     addLabel(p2, "Labelmp3", QStringLiteral("当前没有添加本地歌曲。"), 120, 6330, 5400, 255);
-    addLabel(p2, "Lbl_SignReady", QStringLiteral("音乐文件与容量匹配(0.00%)"), 120, 6660, 5400, 255);
-    m_pBarToUp = place(new ProgressBar, p2, "PBarToUp", 120, 6960, 5600, 300);
+    m_figures.Lbl_SignReady = addLabel(p2, "Lbl_SignReady", QStringLiteral("音乐文件与容量匹配(0.00%)"), 120, 6660, 5400, 255);
+    m_figures.PBarToUp = m_pBarToUp = place(new ProgressBar, p2, "PBarToUp", 120, 6960, 5600, 300);
     m_pBarToUp->setMax(100);
 
     QLabel *label7 = autoLabel(p2, "Label7", QStringLiteral("歌曲播放与试听"), 6225, 6360);
@@ -342,21 +378,21 @@ void Form1::buildPages()
     place(new QPushButton(QStringLiteral("执行全部(&U)")), p3, "isButton", 10140, 6780, 1560, 420);
 
     // Player page: the capacity bar, the disk figures and the list's summary.
-    m_proBarU = place(new ProgressBar, p4, "ProBarU", 120, 5850, 6000, 300);
+    m_figures.ProBarU = m_proBarU = place(new ProgressBar, p4, "ProBarU", 120, 5850, 6000, 300);
     m_proBarU->setMax(100);
     m_proBarU->setTextStyle(3);
     m_proBarU->setText(QString::fromUtf16(PlayerInfo::NoPlayerText));
-    addLabel(p4, "lblMBinMp3", QString(), 6300, 5872, 5400, 255);
-    addLabel(p4, "Labelallspace", QString(), 120, 6300, 5600, 255);
-    addLabel(p4, "Labelused", QString(), 120, 6630, 5600, 255);
-    addLabel(p4, "Labelfree", QString(), 120, 6960, 5600, 255);
-    addLabel(p4, "Labelcipan", QString(), 6300, 6300, 5400, 255);
-    addLabel(p4, "lblInfo", QString(), 6300, 6630, 5400, 255);
-    addLabel(p4, "lblInfo2", QString(), 6300, 6960, 5400, 255);
+    m_figures.lblMBinMp3 = addLabel(p4, "lblMBinMp3", QString(), 6300, 5872, 5400, 255);
+    m_figures.Labelallspace = addLabel(p4, "Labelallspace", QString(), 120, 6300, 5600, 255);
+    m_figures.Labelused = addLabel(p4, "Labelused", QString(), 120, 6630, 5600, 255);
+    m_figures.Labelfree = addLabel(p4, "Labelfree", QString(), 120, 6960, 5600, 255);
+    m_figures.Labelcipan = addLabel(p4, "Labelcipan", QString(), 6300, 6300, 5400, 255);
+    m_figures.lblInfo = addLabel(p4, "lblInfo", QString(), 6300, 6630, 5400, 255);
+    m_figures.lblInfo2 = addLabel(p4, "lblInfo2", QString(), 6300, 6960, 5400, 255);
 
     // Off the visible area: the row-colour surface and the player-disk text used as state.
     place(new QWidget, m_client, "picGreenbar", 12300, 1590, 945, 195)->hide();
-    addLabel(m_client, "Labelpanfu", QString(), 12375, 930, 1110, 180);
+    m_figures.Labelpanfu = addLabel(m_client, "Labelpanfu", QString(), 12375, 930, 1110, 180);
 
     connect(m_tabStrip, &QTabWidget::currentChanged, this, [this] { ShowTabPage(selectedTabKey()); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/MainWindow.h"
+#include "device/PlayerControls.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -128,6 +129,7 @@ private:
     SongListModel *m_models[3] = {};
     ProgressBar *m_proBarU = nullptr;
     ProgressBar *m_pBarToUp = nullptr;
+    PlayerControls m_figures; // the controls that show the player
     QTimer *m_timer = nullptr;
     QTimer *m_timer1 = nullptr;
     Subclasser *m_subclasser = nullptr;

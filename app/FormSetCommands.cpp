@@ -13,6 +13,8 @@ void showSettings(Form1 &form, int tab)
     // A running transfer reads the destination settings for every song.
     if (!OperationGuard::instance().mayStart())
         return;
+    // Its loop lets events run: no chooser or other command changes the player under it.
+    OperationGuard::Hold hold;
     FormSet dialog(&form);
     if (tab != 0)
         dialog.TabStrip1()->setCurrentIndex(tab);

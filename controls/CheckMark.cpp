@@ -1,11 +1,15 @@
 #include "controls/CheckMark.h"
 #include "controls/PropertyBag.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+#include <utility>
 
 namespace {
 constexpr int kHeight = 17;       // 255 twips
@@ -54,6 +58,7 @@ CheckMark::CheckMark(QWidget *parent) : QWidget(parent)
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedHeight(kHeight);
     resize(180, kHeight);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void CheckMark::CheckValue()
@@ -129,9 +134,65 @@ void CheckMark::mouseReleaseEvent(QMouseEvent *event)
     // A click is a press and a release on the same constituent.
     if ((pressed == Part::Caption) != (released == Part::Caption) || released == Part::None)
         return;
+    if (pressed == Part::Caption) {
+        clickCaption();
+        return;
+    }
     emit Click();
-    if (pressed == Part::Caption)
-        setChecked(m_checked == 1 ? 0 : 1);
-    else
-        setChecked(pressed == Part::OffPicture ? 1 : 0);
+    setChecked(pressed == Part::OffPicture ? 1 : 0);
+}
+
+void CheckMark::clickCaption()
+{
+    emit Click();
+    setChecked(m_checked == 1 ? 0 : 1);
+}
+
+void CheckMark::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        if (!event->isAutoRepeat())
+            m_spacePressed = true;
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CheckMark::keyReleaseEvent(QKeyEvent *event)
+{
+    // As a check box: the release of a Space pressed here turns it over.
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+        if (std::exchange(m_spacePressed, false))
+            clickCaption();
+        event->accept();
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+void CheckMark::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void CheckMark::focusOutEvent(QFocusEvent *event)
+{
+    m_spacePressed = false;
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void CheckMark::paintEvent(QPaintEvent *)
+{
+    if (!hasFocus())
+        return;
+    // The focus frame around the caption's text, as the style draws it for a check box.
+    QPainter p(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    const int textWidth = m_caption->fontMetrics().horizontalAdvance(m_caption->text());
+    option.rect = QRect(kCaptionLeft - 2, 0, qMin(textWidth + 4, width() - kCaptionLeft + 2), kHeight);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
 }

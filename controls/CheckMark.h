@@ -5,7 +5,8 @@ class PropertyBag;
 class QLabel;
 
 // The program's own check box: a 16 × 16 picture and a caption; a click on either turns it over.
-// Always 255 twips (17 pixels) high.
+// It takes focus by Tab, and Space turns it over as a click on the caption does. Always 255
+// twips (17 pixels) high.
 class CheckMark : public QWidget
 {
     Q_OBJECT
@@ -35,14 +36,21 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     enum class Part { None, OffPicture, OnPicture, Caption };
     Part partAt(const QPoint &pos) const;
+    void clickCaption();
 
     QLabel *m_off;
     QLabel *m_on;
     QLabel *m_caption;
     int m_checked = 0;
     Part m_pressed = Part::None;
+    bool m_spacePressed = false;
 };

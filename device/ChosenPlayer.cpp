@@ -13,6 +13,7 @@ void ChosenPlayer::reset()
     p.m_drive.clear();
     p.m_identity = PlayerRoot();
     p.m_totalBytes = p.m_freeBytes = p.m_usedBytes = 0;
+    p.m_allocationUnit = 1;
 }
 
 void ChosenPlayer::take(const QString &root)

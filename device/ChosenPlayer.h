@@ -23,6 +23,9 @@ public:
     const PlayerRoot &identity() const { return m_identity; }
     double totalBytes() const { return m_totalBytes; }
     double freeBytes() const { return m_freeBytes; }
+    // The disk's allocation unit: each file takes whole ones. 1 until the disk has told it.
+    qint64 allocationUnit() const { return m_allocationUnit; }
+    void setAllocationUnit(qint64 bytes) { m_allocationUnit = bytes > 0 ? bytes : 1; }
     // The use the order match projects: the disk's own use and the order rows ready to go.
     double usedBytes() const { return m_usedBytes; }
     void setUsedBytes(double bytes) { m_usedBytes = bytes; }
@@ -51,4 +54,5 @@ private:
     double m_totalBytes = 0;
     double m_freeBytes = 0;
     double m_usedBytes = 0;
+    qint64 m_allocationUnit = 1;
 };

@@ -4,7 +4,6 @@
 #include "core/Subclasser.h"
 #include "device/FrmRemoveinfo.h"
 #include "device/PlayerDiskService.h"
-#include "device/PlayerControls.h"
 #include "platform/DeviceWatcher.h"
 
 #include <QAction>
@@ -19,7 +18,6 @@ PlayerDiskService *playerDiskService(MainWindow &form)
 void attach(MainWindow &form)
 {
     QWidget *window = form.widget();
-    PlayerControls::bindMain(window);
     auto *control = new PlayerDiskService(window, window);
     control->setObjectName(QStringLiteral("PlayerDiskService"));
 
@@ -44,6 +42,8 @@ void attach(MainWindow &form)
             // No disk is taken away while an operation may still use it.
             if (!OperationGuard::instance().mayStart())
                 return;
+            // Held while it is open: a device change waits for it to close.
+            OperationGuard::Hold hold;
             FrmRemoveinfo dialog(window);
             dialog.exec();
         });

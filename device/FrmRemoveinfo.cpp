@@ -45,8 +45,9 @@ FrmRemoveinfo::FrmRemoveinfo(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmRemoveinfo"));
     setWindowTitle(QStringLiteral("卸载Mp3播放器磁盘"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
+    // Only the hints named here: no minimise or maximise box under a window manager.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
     auto *label = new QLabel(QStringLiteral(
         " 有时Mp3播放器磁盘无法卸载,强行拔除可能损坏磁盘,这时您可以尝试解锁它或停止其读写后再强行拔除,以保护您的MP3播放器。"), this);
@@ -70,7 +71,7 @@ FrmRemoveinfo::FrmRemoveinfo(QWidget *parent) : QDialog(parent)
     layout->addLayout(bottom);
 
     unlock = [](const QString &driveText) { return UnlockDrive(driveText); };
-    eject = [this](const QString &root) { return EjectDrive(root, this); };
+    eject = [this](const QString &root, std::function<void(bool)> done) { EjectDrive(root, this, std::move(done)); };
     connect(m_button, &QPushButton::clicked, this, &FrmRemoveinfo::unlockAndEject);
 
     setFixedSize(460, 300);
@@ -95,7 +96,6 @@ void FrmRemoveinfo::unlockAndEject()
     const QString root = selected.constFirst()->text();
     m_info->setText(QStringLiteral("正在尝试解锁并移除...."));
     m_button->setEnabled(false);
-    m_info->repaint(); // the work below blocks; the text must be on screen during it
 
     if (!unlock(DriveList::driveText(root))) {
         m_info->setText(QStringLiteral("解锁和移除失败,请处理后再试。"));
@@ -104,7 +104,18 @@ void FrmRemoveinfo::unlockAndEject()
     }
     // Asked before the ejection, while the disk's file systems are still mounted.
     const bool player = holdsPlayer(root);
-    if (eject(root) && player)
-        ResetPlayerInfo();
-    accept();
+    m_ejecting = true;
+    eject(root, [this, player](bool ejected) {
+        m_ejecting = false;
+        if (ejected && player)
+            ResetPlayerInfo();
+        accept();
+    });
+}
+
+void FrmRemoveinfo::reject()
+{
+    // Closed while the ejection is asked for, the player could be taken away unforgotten.
+    if (!m_ejecting)
+        QDialog::reject();
 }

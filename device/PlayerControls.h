@@ -1,28 +1,33 @@
 #pragma once
+#include "controls/ProgressBar.h"
+
+#include <QAction>
+#include <QLabel>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
-class ProgressBar;
-
-// The main window's controls that show the player, found by their objectNames: the labels,
-// the toolbar's "info" action, the bars ProBarU and PBarToUp.
-class PlayerControls
+// The main window's controls that show the player, under their design names, set where the
+// window builds them (Form1). A control that was not set, or is gone, is skipped.
+struct PlayerControls
 {
-public:
-    explicit PlayerControls(QWidget *window = nullptr) : m_window(window) {}
+    QPointer<QWidget> window; // the owner of the chooser
+    QPointer<QLabel> Labelallspace, Labelfree, Labelused, Labelcipan, Labelpanfu;
+    QPointer<QLabel> Lbl_SignReady, lblMBinMp3, lblInfo, lblInfo2;
+    QPointer<QAction> info; // the toolbar's button 13
+    QPointer<ProgressBar> ProBarU, PBarToUp;
 
-    QWidget *window() const { return m_window; }
-    // Writes the text of a label, action or button; a missing control is skipped.
-    void setText(const char *name, const QString &text) const;
-    QString text(const char *name) const;
-    ProgressBar *bar(const char *name) const;
-
-    // The controls of the main window in use (bound once at start-up, and by tests).
+    // The controls of the main window in use.
     static PlayerControls main();
-    static void bindMain(QWidget *window);
-
-private:
-    QObject *control(const char *name) const;
-    QPointer<QWidget> m_window;
+    static void bindMain(const PlayerControls &controls);
+    // Lets go of the main window's controls when they are window's.
+    static void unbindMain(const QWidget *window);
 };
+
+// Writes the text of a control that may be missing.
+template <class Control>
+void setControlText(const QPointer<Control> &control, const QString &text)
+{
+    if (control)
+        control->setText(text);
+}

@@ -8,7 +8,7 @@
 #include <utility>
 
 PlayerDiskService::PlayerDiskService(QWidget *mainWindow, QObject *parent)
-    : QObject(parent), m_controls(mainWindow)
+    : QObject(parent), m_window(mainWindow)
 {
 }
 
@@ -20,7 +20,7 @@ Form5 *PlayerDiskService::loadChooser()
         m_chooser->deleteLater();
     }
     m_chosen.clear();
-    m_chooser = new Form5(m_controls.window());
+    m_chooser = new Form5(m_window);
     connect(m_chooser, &Form5::selectRequested, this, &PlayerDiskService::select);
     return m_chooser;
 }
@@ -57,10 +57,10 @@ void PlayerDiskService::GetDriveNum()
     if (candidates.size() == 1) {
         const QString root = candidates.constFirst();
         ChosenPlayer &player = ChosenPlayer::instance();
-        PlayerInfo::showDiskInfo(m_controls, root);
+        PlayerInfo::showDiskInfo(PlayerControls::main(), root);
         player.setUsedBytes(player.totalBytes() - player.freeBytes());
-        PlayerInfo::showFoundMatch(m_controls, false);
-        PlayerInfo::showDescriptor(m_controls, root);
+        PlayerInfo::showFoundMatch(PlayerControls::main(), false);
+        PlayerInfo::showDescriptor(PlayerControls::main(), root);
         player.take(root);
         player.announceChosen();
         player.announceFigures();
@@ -74,7 +74,7 @@ void PlayerDiskService::Search()
 {
     if (!OperationGuard::instance().mayStart())
         return;
-    PlayerInfo::resetPlayerInfo(m_controls);
+    PlayerInfo::resetPlayerInfo(PlayerControls::main());
     Form5 *chooser = loadChooser();
     chooser->setInfoText(Form5::SearchText);
     const QStringList roots = PlayerDiskFinder::removableRoots();
@@ -135,9 +135,9 @@ void PlayerDiskService::select(const QString &root)
     ChosenPlayer &player = ChosenPlayer::instance();
     player.forget();
     player.take(root);
-    PlayerInfo::showDiskInfo(m_controls, root);
-    PlayerInfo::showFoundMatch(m_controls, true);
-    PlayerInfo::showDescriptor(m_controls, root);
+    PlayerInfo::showDiskInfo(PlayerControls::main(), root);
+    PlayerInfo::showFoundMatch(PlayerControls::main(), true);
+    PlayerInfo::showDescriptor(PlayerControls::main(), root);
     player.announceFigures();
     // The songs are listed once the chooser has closed (showChooser).
     m_chosen = root;

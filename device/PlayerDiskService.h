@@ -32,7 +32,7 @@ private:
     void fillAfterChange();
     void select(const QString &root);
 
-    PlayerControls m_controls;
+    QPointer<QWidget> m_window;
     QPointer<Form5> m_chooser;
     QString m_chosen; // the root the chooser's select action chose
     bool m_changeWaiting = false;

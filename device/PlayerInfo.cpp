@@ -56,10 +56,11 @@ void showDiskFigures(const PlayerControls &controls, const QString &root, const 
     player.setChosen(true);
     const DiskSpace &space = figures.space;
     player.setFigures(space.totalBytes, space.freeBytes);
+    player.setAllocationUnit(space.unitBytes);
     const double total = player.totalBytes(), free = player.freeBytes();
-    controls.setText("Labelallspace", QStringLiteral("磁盘总量:") + FormatSize(total));
-    controls.setText("Labelfree", QStringLiteral("播放器实际剩余空间:") + FormatSize(free));
-    controls.setText("Labelused", QStringLiteral("已用空间:") + FormatSize(total - free));
+    setControlText(controls.Labelallspace, QStringLiteral("磁盘总量:") + FormatSize(total));
+    setControlText(controls.Labelfree, QStringLiteral("播放器实际剩余空间:") + FormatSize(free));
+    setControlText(controls.Labelused, QStringLiteral("已用空间:") + FormatSize(total - free));
 
     // A volume that does not answer leaves both names as the blanks they started as.
     QString label(127, QLatin1Char(' ')), fileSystem(127, QLatin1Char(' '));
@@ -68,11 +69,11 @@ void showDiskFigures(const PlayerControls &controls, const QString &root, const 
         label = volume.label;
         fileSystem = volume.fileSystem;
     }
-    controls.setText("Labelcipan", QStringLiteral("磁盘信息:") + label + QLatin1Char('/') + fileSystem);
+    setControlText(controls.Labelcipan, QStringLiteral("磁盘信息:") + label + QLatin1Char('/') + fileSystem);
 
-    controls.setText("info", playerDriveText(root) + NineBlanks);
-    controls.setText("Labelpanfu", playerDriveText(root));
-    if (ProgressBar *bar = controls.bar("ProBarU")) {
+    setControlText(controls.info, playerDriveText(root) + NineBlanks);
+    setControlText(controls.Labelpanfu, playerDriveText(root));
+    if (ProgressBar *bar = controls.ProBarU) {
         if (total != 0) {
             bar->setText(QStringLiteral("占用比例:") + percentText((total - free) / total * 100) + QLatin1Char('%'));
             bar->setValue(roundHalfEven((total - free) / total * 100));
@@ -85,23 +86,23 @@ void showDiskFigures(const PlayerControls &controls, const QString &root, const 
 
 void resetPlayerInfo(const PlayerControls &controls)
 {
-    controls.setText("Labelpanfu", QString::fromUtf16(PlayerNotSetText));
-    controls.setText("info", QString::fromUtf16(PlayerNotSetText) + NineBlanks);
-    ProgressBar *capacity = controls.bar("ProBarU");
+    setControlText(controls.Labelpanfu, QString::fromUtf16(PlayerNotSetText));
+    setControlText(controls.info, QString::fromUtf16(PlayerNotSetText) + NineBlanks);
+    ProgressBar *capacity = controls.ProBarU;
     if (capacity)
         capacity->setValue(0);
-    ProgressBar *match = controls.bar("PBarToUp");
+    ProgressBar *match = controls.PBarToUp;
     if (match)
         match->setValue(0);
-    controls.setText("Lbl_SignReady", QStringLiteral("音乐文件与容量匹配(") + percentText(match ? match->Value() / 100 : 0)
+    setControlText(controls.Lbl_SignReady, QStringLiteral("音乐文件与容量匹配(") + percentText(match ? match->Value() / 100 : 0)
                                        + QStringLiteral("%)"));
     if (capacity)
         capacity->setText(QString::fromUtf16(NoPlayerText));
-    for (const char *name : {"Labelallspace", "Labelfree", "Labelused", "Labelcipan"})
-        controls.setText(name, QString());
+    for (const QPointer<QLabel> &label : {controls.Labelallspace, controls.Labelfree, controls.Labelused, controls.Labelcipan})
+        setControlText(label, QString());
     ChosenPlayer::instance().forget();
-    for (const char *name : {"lblMBinMp3", "lblInfo", "lblInfo2"})
-        controls.setText(name, QString());
+    for (const QPointer<QLabel> &label : {controls.lblMBinMp3, controls.lblInfo, controls.lblInfo2})
+        setControlText(label, QString());
 }
 
 void showFoundMatch(const PlayerControls &controls, bool fromChooser)
@@ -109,7 +110,7 @@ void showFoundMatch(const PlayerControls &controls, bool fromChooser)
     const ChosenPlayer &player = ChosenPlayer::instance();
     const double total = player.totalBytes(), free = player.freeBytes();
     const int value = usedPercent(total, free);
-    if (ProgressBar *match = controls.bar("PBarToUp"))
+    if (ProgressBar *match = controls.PBarToUp)
         match->setValue(value);
     QString ratio;
     if (!fromChooser)
@@ -118,14 +119,14 @@ void showFoundMatch(const PlayerControls &controls, bool fromChooser)
         ratio = percentText((total - free) / total * 100) + QLatin1Char('%');
     else
         ratio = percentText(value);
-    controls.setText("Lbl_SignReady", QStringLiteral("音乐文件与容量匹配(") + ratio + QLatin1Char(')'));
+    setControlText(controls.Lbl_SignReady, QStringLiteral("音乐文件与容量匹配(") + ratio + QLatin1Char(')'));
 }
 
 void showDescriptor(const PlayerControls &controls, const QString &root)
 {
     const DeviceDescriptorInfo descriptor = GetDeviceDescriptor(root);
-    controls.setText("lblInfo", QStringLiteral("芯片信息:") + descriptor.VendorId);
-    controls.setText("lblInfo2", QStringLiteral("产品型号:") + descriptor.ProductId);
+    setControlText(controls.lblInfo, QStringLiteral("芯片信息:") + descriptor.VendorId);
+    setControlText(controls.lblInfo2, QStringLiteral("产品型号:") + descriptor.ProductId);
 }
 
 } // namespace PlayerInfo

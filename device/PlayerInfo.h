@@ -4,7 +4,7 @@
 
 #include <QString>
 
-class PlayerControls;
+struct PlayerControls;
 
 // The player state on the main window: its disk figures, and the no-player state.
 

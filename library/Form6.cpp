@@ -116,10 +116,11 @@ Form6 *Form6::current()
 
 void Form6::setFileText(const QString &text)
 {
-    m_lblFile->setText(text);
-    m_lblFile->adjustSize();
-    // A long file name stays inside the window.
+    // A long file name stays inside the window, cut in its middle so that its end shows.
     const int room = width() - m_lblFile->x() - Twips::toPx(150);
+    m_lblFile->setText(m_lblFile->fontMetrics().elidedText(text, Qt::ElideMiddle, room));
+    m_lblFile->setToolTip(text);
+    m_lblFile->adjustSize();
     if (m_lblFile->width() > room)
         m_lblFile->resize(room, m_lblFile->height());
 }

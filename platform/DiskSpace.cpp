@@ -14,6 +14,8 @@ DiskSpace DiskSpace::ofFolder(const QString &folder)
     space.totalBytes = double(st.f_blocks) * double(st.f_frsize);
     space.freeBytes = double(st.f_bfree) * double(st.f_frsize);
     space.blocks = st.f_blocks;
+    const unsigned long unit = st.f_frsize != 0 ? st.f_frsize : st.f_bsize;
+    space.unitBytes = unit != 0 ? qint64(unit) : 1;
     return space;
 }
 

@@ -9,6 +9,8 @@ struct DiskSpace
     double totalBytes = 0;
     double freeBytes = 0;
     unsigned long long blocks = 0; // f_blocks: on FAT the cluster count
+    // The allocation unit every file takes whole ones of (f_frsize: FAT's and exFAT's cluster).
+    qint64 unitBytes = 1;
 
     // Asks only roots that are mounted drives, so a folder left behind by a pulled disk
     // does not answer with the figures of the disk under it.

@@ -4,6 +4,7 @@
 #include <QDBusArgument>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QFile>
 
 namespace {
@@ -55,6 +56,21 @@ QString systemBusAddress()
     return address.isEmpty() ? QStringLiteral("unix:path=/var/run/dbus/system_bus_socket") : address;
 }
 
+UDisksClient::Result resultOf(const QDBusMessage &reply)
+{
+    using Outcome = UDisksClient::Outcome;
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return {Outcome::Done, QString(), QString()};
+    const QString name = reply.errorName();
+    const QString text = reply.errorMessage().isEmpty() ? name : reply.errorMessage();
+    if (name == QLatin1String("org.freedesktop.UDisks2.Error.DeviceBusy")
+        || (name.startsWith(QLatin1String("org.freedesktop.UDisks2.")) && text.contains(QLatin1String("busy"), Qt::CaseInsensitive)))
+        return {Outcome::Busy, text, name};
+    if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") || name == QLatin1String("org.freedesktop.DBus.Error.Disconnected"))
+        return {Outcome::Unreachable, text, name};
+    return {Outcome::Refused, text, name};
+}
+
 } // namespace
 
 UDisksClient::UDisksClient()
@@ -63,47 +79,62 @@ UDisksClient::UDisksClient()
           return counter.fetchAndAddRelaxed(1);
       }())),
       // The address is read at each use, so a changed environment is followed.
-      m_bus(QDBusConnection::connectToBus(systemBusAddress(), m_connectionName))
+      m_bus(QDBusConnection::connectToBus(systemBusAddress(), m_connectionName)),
+      m_context(std::make_unique<QObject>())
 {
     UDisksTypes::registerTypes();
 }
 
 UDisksClient::~UDisksClient()
 {
+    m_context.reset(); // no answer arrives for a client that is gone
     QDBusConnection::disconnectFromBus(m_connectionName);
 }
 
-bool UDisksClient::fetch(UDisksObjects &objects, Result &failure)
+void UDisksClient::send(const QDBusMessage &message, int timeoutMs, std::function<void(const QDBusMessage &)> answer)
+{
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message, timeoutMs), m_context.get());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, m_context.get(),
+                     [watcher, answer = std::move(answer)] {
+                         watcher->deleteLater();
+                         answer(watcher->reply());
+                     });
+}
+
+void UDisksClient::fetch(Objects done)
 {
     if (!m_bus.isConnected()) {
-        failure = {Outcome::Unreachable, m_bus.lastError().message()};
-        return false;
+        done({}, {Outcome::Unreachable, m_bus.lastError().message(), m_bus.lastError().name()});
+        return;
     }
     QDBusMessage msg = QDBusMessage::createMethodCall(Service, Root, QStringLiteral("org.freedesktop.DBus.ObjectManager"),
                                                       QStringLiteral("GetManagedObjects"));
-    const QDBusMessage reply = m_bus.call(msg, QDBus::Block, LookupTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage) {
-        failure = {Outcome::Unreachable, reply.errorMessage()};
-        return false;
-    }
-    if (reply.signature() != QLatin1String("a{oa{sa{sv}}}") || reply.arguments().isEmpty()) {
-        failure = {Outcome::Unreachable, QString()};
-        return false;
-    }
-    objects = qdbus_cast<UDisksObjects>(reply.arguments().constFirst());
-    return true;
+    send(msg, LookupTimeoutMs, [done = std::move(done)](const QDBusMessage &reply) {
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            done({}, {Outcome::Unreachable, reply.errorMessage(), reply.errorName()});
+            return;
+        }
+        if (reply.signature() != QLatin1String("a{oa{sa{sv}}}") || reply.arguments().isEmpty()) {
+            done({}, {Outcome::Unreachable, QString(), QString()});
+            return;
+        }
+        done(qdbus_cast<UDisksObjects>(reply.arguments().constFirst()), {Outcome::Done, QString(), QString()});
+    });
 }
 
-UDisksClient::Result UDisksClient::find(const QString &mountPoint, const QString &devNumber)
+void UDisksClient::find(const QString &mountPoint, const QString &devNumber, Done done)
 {
     m_block.clear();
     m_drive.clear();
     m_loop.clear();
     m_members.clear();
-    UDisksObjects objects;
-    Result failure;
-    if (!fetch(objects, failure))
-        return failure;
+    fetch([this, mountPoint, devNumber, done = std::move(done)](const UDisksObjects &objects, const Result &failure) {
+        done(failure.outcome != Outcome::Done ? failure : locate(objects, mountPoint, devNumber));
+    });
+}
+
+UDisksClient::Result UDisksClient::locate(const UDisksObjects &objects, const QString &mountPoint, const QString &devNumber)
+{
 
     quint64 wanted = 0;
     const QStringList parts = devNumber.split(QLatin1Char(':'));
@@ -124,7 +155,7 @@ UDisksClient::Result UDisksClient::find(const QString &mountPoint, const QString
             m_block = it.key().path();
     }
     if (m_block.isEmpty())
-        return {Outcome::NotFound, QString()};
+        return {Outcome::NotFound, QString(), QString()};
 
     const UDisksInterfaces block = objects.value(QDBusObjectPath(m_block));
     const QString drive = objectPath(block.value(BlockIface).value(QStringLiteral("Drive")));
@@ -133,59 +164,61 @@ UDisksClient::Result UDisksClient::find(const QString &mountPoint, const QString
         for (auto it = objects.cbegin(); it != objects.cend(); ++it)
             if (objectPath(it->value(BlockIface).value(QStringLiteral("Drive"))) == drive)
                 m_members.append(it.key().path());
-        return {Outcome::Done, QString()};
+        return {Outcome::Done, QString(), QString()};
     }
     // A loop device has no drive: the loop block is its partition's table or the block itself.
     QString loop = m_block;
     if (!block.contains(LoopIface))
         loop = objectPath(block.value(PartitionIface).value(QStringLiteral("Table")));
     if (loop.isEmpty() || !objects.value(QDBusObjectPath(loop)).contains(LoopIface))
-        return {Outcome::NotFound, QString()};
+        return {Outcome::NotFound, QString(), QString()};
     m_loop = loop;
     for (auto it = objects.cbegin(); it != objects.cend(); ++it)
         if (it.key().path() == loop || objectPath(it->value(PartitionIface).value(QStringLiteral("Table"))) == loop)
             m_members.append(it.key().path());
-    return {Outcome::Done, QString()};
+    return {Outcome::Done, QString(), QString()};
 }
 
-UDisksClient::Result UDisksClient::call(const QString &object, const QString &interface, const QString &method)
+void UDisksClient::callInTurn(QList<QStringList> calls, Done done)
 {
-    QDBusMessage msg = QDBusMessage::createMethodCall(Service, object, interface, method);
+    const QStringList next = calls.takeFirst();
+    QDBusMessage msg = QDBusMessage::createMethodCall(Service, next[0], next[1], next[2]);
     msg << QVariant::fromValue(QVariantMap());
     msg.setInteractiveAuthorizationAllowed(true);
-    const QDBusMessage reply = m_bus.call(msg, QDBus::Block, ActionTimeoutMs);
-    if (reply.type() == QDBusMessage::ReplyMessage)
-        return {Outcome::Done, QString()};
-    const QString name = reply.errorName();
-    const QString text = reply.errorMessage().isEmpty() ? name : reply.errorMessage();
-    if (name == QLatin1String("org.freedesktop.UDisks2.Error.DeviceBusy")
-        || (name.startsWith(QLatin1String("org.freedesktop.UDisks2.")) && text.contains(QLatin1String("busy"), Qt::CaseInsensitive)))
-        return {Outcome::Busy, text};
-    if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") || name == QLatin1String("org.freedesktop.DBus.Error.Disconnected"))
-        return {Outcome::Unreachable, text};
-    return {Outcome::Refused, text};
+    send(msg, ActionTimeoutMs, [this, calls = std::move(calls), done = std::move(done)](const QDBusMessage &reply) {
+        const Result r = resultOf(reply);
+        if (r.outcome != Outcome::Done || calls.isEmpty())
+            done(r);
+        else
+            callInTurn(calls, done);
+    });
 }
 
-UDisksClient::Result UDisksClient::takeAway()
+void UDisksClient::takeAway(Done done)
 {
-    if (m_members.isEmpty())
-        return {Outcome::NotFound, QString()};
-    UDisksObjects objects;
-    Result failure;
-    if (!fetch(objects, failure))
-        return failure;
-    for (const QString &member : std::as_const(m_members)) {
-        const UDisksInterfaces ifaces = objects.value(QDBusObjectPath(member));
-        if (!ifaces.contains(FilesystemIface) || mountPoints(ifaces.value(FilesystemIface)).isEmpty())
-            continue;
-        const Result r = call(member, FilesystemIface, QStringLiteral("Unmount"));
-        if (r.outcome != Outcome::Done)
-            return r;
+    if (m_members.isEmpty()) {
+        done({Outcome::NotFound, QString(), QString()});
+        return;
     }
-    if (!m_loop.isEmpty())
-        return call(m_loop, LoopIface, QStringLiteral("Delete"));
-    const QVariantMap drive = objects.value(QDBusObjectPath(m_drive)).value(DriveIface);
-    if (drive.value(QStringLiteral("CanPowerOff")).toBool())
-        return call(m_drive, DriveIface, QStringLiteral("PowerOff"));
-    return call(m_drive, DriveIface, QStringLiteral("Eject"));
+    fetch([this, done = std::move(done)](const UDisksObjects &objects, const Result &failure) {
+        if (failure.outcome != Outcome::Done) {
+            done(failure);
+            return;
+        }
+        QList<QStringList> calls;
+        for (const QString &member : std::as_const(m_members)) {
+            const UDisksInterfaces ifaces = objects.value(QDBusObjectPath(member));
+            if (ifaces.contains(FilesystemIface) && !mountPoints(ifaces.value(FilesystemIface)).isEmpty())
+                calls.append({member, FilesystemIface, QStringLiteral("Unmount")});
+        }
+        if (!m_loop.isEmpty()) {
+            calls.append({m_loop, LoopIface, QStringLiteral("Delete")});
+        } else {
+            const QVariantMap drive = objects.value(QDBusObjectPath(m_drive)).value(DriveIface);
+            calls.append({m_drive, DriveIface,
+                          drive.value(QStringLiteral("CanPowerOff")).toBool() ? QStringLiteral("PowerOff")
+                                                                              : QStringLiteral("Eject")});
+        }
+        callInTurn(calls, done);
+    });
 }

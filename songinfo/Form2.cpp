@@ -36,7 +36,8 @@ void makeGrey(QLineEdit *box)
 } // namespace
 
 Form2::Form2(TagLibrary &tags, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint),
       m_editor(tags)
 {
     setObjectName(QStringLiteral("Form2"));

@@ -16,23 +16,28 @@ QString besideSong(const QString &songPath, const QString &extension)
     return song.path() + QLatin1Char('/') + base + extension;
 }
 
-bool existsBeside(const QString &songPath)
+QString foundBeside(const QString &songPath)
 {
     const QString exact = besideSong(songPath, QStringLiteral(".lrc"));
     if (exact.isEmpty())
-        return false;
+        return QString();
     const QFileInfo wanted(exact);
     if (wanted.isFile())
-        return true;
+        return exact;
     // The player disks ignore letter case; a folder listing finds "Song.LRC" for "Song.mp3".
     const QDir folder = wanted.dir();
     // The name itself is no filter: brackets and stars in song names are plain characters.
     const QStringList found = folder.entryList({QStringLiteral("*.lrc")}, QDir::Files | QDir::Hidden | QDir::System,
-                                               QDir::NoSort);
+                                               QDir::Name);
     for (const QString &name : found)
         if (name.compare(wanted.fileName(), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+            return folder.filePath(name);
+    return QString();
+}
+
+bool existsBeside(const QString &songPath)
+{
+    return !foundBeside(songPath).isEmpty();
 }
 
 } // namespace LyricFile

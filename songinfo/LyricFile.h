@@ -10,7 +10,10 @@ namespace LyricFile {
 // lyric out of the song's folder. Empty for a path without a file name.
 QString besideSong(const QString &songPath, const QString &extension);
 
-// Whether a file named like the song with ".lrc", in any mix of letter case, lies beside it.
+// The path of the file named like the song with ".lrc", in any mix of letter case, that lies
+// beside it (the one named exactly preferred); empty when there is none.
+QString foundBeside(const QString &songPath);
+// Whether such a file lies beside it.
 bool existsBeside(const QString &songPath);
 
 } // namespace LyricFile

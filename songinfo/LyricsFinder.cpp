@@ -70,7 +70,10 @@ void LyricsFinder::download(const QString &titleBox)
                              ? m_model->cell(m_row, ListColumns::LDirTemp)
                              : QString();
     // The name comes from the song's own file name only, never from the server.
-    const QString target = LyricFile::besideSong(song, QStringLiteral(".LRC"));
+    // The song's lyric file of any letter case is replaced, so no second one is made beside it.
+    QString target = LyricFile::foundBeside(song);
+    if (target.isEmpty())
+        target = LyricFile::besideSong(song, QStringLiteral(".LRC"));
     const int slash = target.lastIndexOf(QLatin1Char('/'));
     const CheckedFolder folder = target.isEmpty() ? CheckedFolder() : m_player.openFolder(target.left(slash + 1));
     if (!folder.isOpen() || m_library.SaveLyricSelf(qint16(number.toShort()), folder.reach(target.mid(slash + 1))) == 0) {

@@ -18,6 +18,8 @@ namespace SongInfoCommands {
 
 void openEditor(SongListModel &model, int row, bool fromLocalList, QWidget *parent, const PlayerRoot &player)
 {
+    // The editor's loop lets events run: its row and the player stay as they are until it closes.
+    OperationGuard::Hold hold;
     Form2 form(TagLibrary::instance(), parent);
     form.fill(model, row, fromLocalList);
     if (!fromLocalList)
@@ -28,6 +30,7 @@ void openEditor(SongListModel &model, int row, bool fromLocalList, QWidget *pare
 void openLyricsFinder(SongListModel &playerModel, int row, LyricsLibrary &library, QWidget *parent,
                       const PlayerRoot &player)
 {
+    OperationGuard::Hold hold;
     frmLYC form(library, parent);
     form.setPlayerRow(&playerModel, row, player);
     form.TxtMusicname()->setText(playerModel.cell(row, ListColumns::LMusicName));

@@ -14,7 +14,8 @@
 #include <QTabWidget>
 
 frmSearch::frmSearch(SongListModel &model, QItemSelectionModel &selection, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint),
       m_model(model), m_selection(selection)
 {
     setObjectName(QStringLiteral("frmSearch"));
@@ -60,6 +61,8 @@ frmSearch::frmSearch(SongListModel &model, QItemSelectionModel &selection, QWidg
     closeButton->setGeometry(314, 210, 84, 26);
     connect(searchButton, &QPushButton::clicked, this, &frmSearch::search);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    // Text typed as soon as the window opens goes into the keyword.
+    m_keyword->setFocus();
 }
 
 void frmSearch::showEvent(QShowEvent *event)

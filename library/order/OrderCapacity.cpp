@@ -1,6 +1,8 @@
 #include "library/order/OrderCapacity.h"
 #include "core/Helpers.h"
 #include "core/ListColumns.h"
+#include "core/Settings.h"
+#include "core/SettingsKeys.h"
 #include "core/SongListModel.h"
 #include "controls/ProgressBar.h"
 #include "device/ChosenPlayer.h"
@@ -8,6 +10,7 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <cmath>
 
 using namespace ListColumns;
 
@@ -16,18 +19,60 @@ OrderCapacity::OrderCapacity(SongListModel &orders, OrderDisplays displays)
 {
 }
 
-OrderState OrderCapacity::JudgeOrderRow(const QString &name, double sizeToCount, double sizeOri, Pass &pass)
+OrderCapacity::Pass::Pass() : unit(ChosenPlayer::instance().allocationUnit())
+{
+    if (!Settings::read(Keys::LyricsTravel))
+        return;
+    lyricsBesideSong = Settings::read(Keys::LyricsBesideSong);
+    if (Settings::read(Keys::LyricsFromFolder)) {
+        lyricFolder = Settings::read(Keys::LyricsFolder);
+        if (!lyricFolder.isEmpty() && !lyricFolder.endsWith(QLatin1Char('/')))
+            lyricFolder += QLatin1Char('/');
+    }
+}
+
+double OrderCapacity::spaceTaken(double bytes, qint64 unit)
+{
+    if (bytes <= 0 || unit <= 1)
+        return bytes;
+    return std::ceil(bytes / double(unit)) * double(unit);
+}
+
+double OrderCapacity::lyricSpace(const QString &name, const QString &source, Pass &pass)
+{
+    if (pass.lyricFolder.isEmpty() && !pass.lyricsBesideSong)
+        return 0;
+    // Each lyric file found travels, as the run copies it; even an empty one takes a unit.
+    const QString lyric = StripExtension(name) + QStringLiteral(".lrc");
+    QStringList folders;
+    if (!pass.lyricFolder.isEmpty())
+        folders << pass.lyricFolder;
+    if (pass.lyricsBesideSong && source.endsWith(name))
+        folders << source.left(source.size() - name.size());
+    double room = 0;
+    for (const QString &folder : std::as_const(folders)) {
+        const QString found = pass.names.find(folder, lyric);
+        const QFileInfo file(folder + found);
+        if (!found.isEmpty() && file.isFile())
+            room += spaceTaken(qMax<double>(double(file.size()), 1), pass.unit);
+    }
+    return room;
+}
+
+OrderState OrderCapacity::JudgeOrderRow(const QString &name, const QString &source, double sizeToCount,
+                                        double sizeOri, Pass &pass)
 {
     const ChosenPlayer &player = ChosenPlayer::instance();
+    const double lyrics = lyricSpace(name, source, pass);
     if (!pass.names.contains(player.drive(), name))
-        m_pendingBytes += sizeToCount;
+        m_pendingBytes += spaceTaken(sizeToCount, pass.unit) + lyrics;
     QString dest;
     pass.rule.resolve(player.drive(), dest, &pass.names);
     if (pass.names.contains(dest, name))
         return OrderState::Exists;
     if (player.freeBytes() > m_pendingBytes)
         return OrderState::Ready;
-    m_pendingBytes -= sizeOri;
+    m_pendingBytes -= spaceTaken(sizeOri, pass.unit) + lyrics;
     return OrderState::NoFit;
 }
 
@@ -43,7 +88,8 @@ void OrderCapacity::MatchOrderToCapacity()
         // A source that has gone counts with the size it had when it was added.
         const QFileInfo source(m_orders.cell(row, ODir));
         const double current = source.isFile() ? double(source.size()) : sizeOri;
-        OrderStatus::set(m_orders, row, JudgeOrderRow(m_orders.cell(row, ODirAndFile), current, sizeOri, pass));
+        OrderStatus::set(m_orders, row,
+                         JudgeOrderRow(m_orders.cell(row, ODirAndFile), m_orders.cell(row, ODir), current, sizeOri, pass));
     }
     m_orders.endBulkUpdate();
     int ready = 0;

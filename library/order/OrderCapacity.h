@@ -25,18 +25,28 @@ struct OrderDisplays
 class OrderCapacity
 {
 public:
-    // What one pass of judgements reads once: the destination settings and folder listings.
+    // What one pass of judgements reads once: the destination and lyric settings, the
+    // player's allocation unit and folder listings.
     struct Pass
     {
+        Pass();
         TargetDirRule rule = TargetDirRule::read();
         FolderNames names;
+        qint64 unit = 1;
+        // The folders whose lyric files travel with the songs; none when lyrics stay behind.
+        QString lyricFolder;
+        bool lyricsBesideSong = false;
     };
 
     OrderCapacity(SongListModel &orders, OrderDisplays displays);
 
-    // The state of a song named name in its destination folder, resolved afresh; counts
-    // sizeToCount against the free space and takes sizeOri back out when it does not fit.
-    OrderState JudgeOrderRow(const QString &name, double sizeToCount, double sizeOri, Pass &pass);
+    // The state of a song named name (its file at source) in its destination folder, resolved
+    // afresh; counts the room sizeToCount takes on the player, with its lyric files, against the
+    // free space and takes the room of sizeOri back out when it does not fit.
+    OrderState JudgeOrderRow(const QString &name, const QString &source, double sizeToCount, double sizeOri,
+                             Pass &pass);
+    // The room a file of bytes takes on a disk whose files take whole units of unit bytes.
+    static double spaceTaken(double bytes, qint64 unit);
     // Judges every row again and refreshes the projected use, the bar and the labels.
     void MatchOrderToCapacity();
     void ShowMatchRatio();
@@ -57,6 +67,9 @@ public:
     static inline const QString FullStopEnding = QStringLiteral(" 个文件可传输。");
 
 private:
+    // The room the lyric files that travel with the song take.
+    static double lyricSpace(const QString &name, const QString &source, Pass &pass);
+
     SongListModel &m_orders;
     OrderDisplays m_displays;
     double m_pendingBytes = 0;

@@ -34,8 +34,8 @@ OrderCommands::OrderCommands(MainWindow *window) : QObject(window->widget()), m_
     hooks.window = window->widget();
     hooks.playerChosen = [] { return ChosenPlayer::instance().isChosen(); };
     hooks.readDiskInfo = PlayerInfo::readDiskFigures;
-    hooks.showDiskInfo = [window](const QString &root, const PlayerInfo::DiskFigures &figures) {
-        PlayerInfo::showDiskFigures(PlayerControls(window->widget()), root, figures);
+    hooks.showDiskInfo = [](const QString &root, const PlayerInfo::DiskFigures &figures) {
+        PlayerInfo::showDiskFigures(PlayerControls::main(), root, figures);
     };
     hooks.clearPlayerList = [window] { window->playerModel()->clear(); };
     // The run shows its own window, so the player list is reloaded without the splash.
@@ -127,6 +127,9 @@ void OrderCommands::matchToPlayer()
 
 void OrderCommands::markNoPlayer()
 {
+    // A run addresses its rows by position and state; it empties the list when it ends.
+    if (m_list->isLocked())
+        return;
     SongListModel &orders = *m_window->orderModel();
     orders.beginBulkUpdate();
     for (int row = 0; row < orders.count(); ++row)

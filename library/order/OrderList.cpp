@@ -32,7 +32,7 @@ double OrderList::add(const SongListModel &local, const QVector<int> &rows, int 
             artist = QStringLiteral("未知艺术家");
         const qint64 bytes = local.number(row, LSizeOri);
         const double size = double(bytes);
-        const OrderState status = m_capacity.JudgeOrderRow(name, size, size, pass);
+        const OrderState status = m_capacity.JudgeOrderRow(name, local.cell(row, LDirTemp), size, size, pass);
         if (status == OrderState::Ready)
             readyBytes += size;
         SongRow cells(OrderCount);

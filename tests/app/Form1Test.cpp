@@ -1,8 +1,12 @@
 #include "app/Form1.h"
 #include "core/SongListModel.h"
 #include "controls/ProgressBar.h"
+#include "device/PlayerControls.h"
 
 #include <QAction>
+#include <QIcon>
+#include <QImage>
+#include <QStyle>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,6 +16,7 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -139,6 +144,18 @@ TEST(Form1Tree, ToolbarHasThirteenKeyedButtonsWithSeparators)
         EXPECT_EQ(a->text(), QString::fromUtf8(buttons[i].caption));
         EXPECT_EQ(a->toolTip(), QString::fromUtf8(buttons[i].tip));
     }
+    // The eject button shows an eject sign, not the preview's stop square.
+    const QImage eject = form.action(QStringLiteral("ejet"))->icon().pixmap(24, 24).toImage();
+    const QImage stop = form.style()->standardIcon(QStyle::SP_MediaStop).pixmap(24, 24).toImage();
+    EXPECT_FALSE(eject.isNull());
+    EXPECT_NE(eject.convertToFormat(QImage::Format_ARGB32), stop.convertToFormat(QImage::Format_ARGB32));
+    if (!QIcon::hasThemeIcon(QStringLiteral("media-eject"))) {
+        // The drawn sign: its top row is empty in the middle above a filled triangle.
+        const QImage drawn = eject.convertToFormat(QImage::Format_ARGB32);
+        EXPECT_GT(qAlpha(drawn.pixel(12, 10)), 0);
+        EXPECT_EQ(qAlpha(drawn.pixel(4, 5)), 0);
+        EXPECT_GT(qAlpha(drawn.pixel(12, 19)), 0);
+    }
 }
 
 TEST(Form1Tree, EveryDesignControlIsFoundByName)
@@ -159,6 +176,31 @@ TEST(Form1Tree, EveryDesignControlIsFoundByName)
     EXPECT_EQ(form.ProBarU()->TextStyle(), 3);
     EXPECT_EQ(form.ProBarU()->Theme(), 7);
     EXPECT_EQ(form.label(QStringLiteral("Labelpanfu"))->text(), QString());
+}
+
+// The device services write the player's figures through the controls the window hands them:
+// each is the window's own control of that design name, and they are let go with the window.
+TEST(Form1Tree, ThePlayersFiguresGoToTheWindowsOwnControls)
+{
+    auto form = std::make_unique<Form1>();
+    const PlayerControls c = PlayerControls::main();
+    EXPECT_EQ(c.window, form.get());
+    const std::pair<QObject *, const char *> controls[] = {
+        {c.Labelallspace, "Labelallspace"}, {c.Labelfree, "Labelfree"}, {c.Labelused, "Labelused"},
+        {c.Labelcipan, "Labelcipan"},       {c.Labelpanfu, "Labelpanfu"}, {c.Lbl_SignReady, "Lbl_SignReady"},
+        {c.lblMBinMp3, "lblMBinMp3"},       {c.lblInfo, "lblInfo"},       {c.lblInfo2, "lblInfo2"},
+        {c.info, "info"},                   {c.ProBarU, "ProBarU"},       {c.PBarToUp, "PBarToUp"}};
+    for (const auto &[control, name] : controls) {
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_EQ(control->objectName(), QLatin1String(name));
+        QObject *owner = control;
+        while (owner && owner != form.get())
+            owner = owner->parent();
+        EXPECT_EQ(owner, form.get()) << name;
+    }
+    EXPECT_EQ(c.info, form->action(QStringLiteral("info")));
+    form.reset();
+    EXPECT_EQ(PlayerControls::main().window, nullptr);
 }
 
 TEST(Form1Tree, ListsAreViewsOnTheirKeyedModels)

@@ -680,3 +680,34 @@ TEST(FormSetDialog, FixedWindowAndHelpButton)
     EXPECT_EQ(d.result(), QDialog::Rejected);
     EXPECT_FALSE(d.isVisible());
 }
+
+// Keys alone reach each of the five check marks on its page by Tab and tick it with Space; the
+// save writes what the keys set.
+TEST(FormSetDialog, TabReachesEveryCheckMarkAndSpaceTicksIt)
+{
+    SettingsFixture settings;
+    for (const char *key : {"Lyrics", "MusicDirExist", "DelLrc", "NoSubDir", "MusicPlay"})
+        settings.remove(QString::fromLatin1(key));
+    FormSet d;
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    d.activateWindow();
+    const struct { const char *mark; int tab; const char *section, *key; } marks[] = {
+        {"CheckMarkSelfDir", 1, "MusicTrans", "MusicDirExist"}, {"CheckMarkLRC", 1, "LyricsImport", "Lyrics"},
+        {"CheckMarkDelLRC", 4, "Other", "DelLrc"}, {"CheckMarkNoSubDir", 4, "Other", "NoSubDir"},
+        {"CheckMarkMusicplay", 4, "Other", "MusicPlay"}};
+    for (const auto &m : marks) {
+        CheckMark *target = mark(d, m.mark);
+        ASSERT_EQ(target->Checked(), 0) << m.mark;
+        d.TabStrip1()->setCurrentIndex(m.tab);
+        d.TabStrip1()->setFocus();
+        for (int presses = 0; presses < 60 && QApplication::focusWidget() != target; ++presses)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), target) << m.mark << " is not reached by Tab";
+        QTest::keyClick(target, Qt::Key_Space);
+        EXPECT_EQ(target->Checked(), 1) << m.mark;
+    }
+    click(d, "isButton1");
+    for (const auto &m : marks)
+        EXPECT_EQ(IniFile::readValue(settings.path(), QLatin1String(m.section), QLatin1String(m.key)), "1") << m.key;
+}

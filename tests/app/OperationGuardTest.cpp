@@ -6,6 +6,7 @@
 #include "app/Form1.h"
 #include "core/ListColumns.h"
 #include "core/OperationGuard.h"
+#include "core/Subclasser.h"
 #include "app/ProgramMain.h"
 #include "core/SongListModel.h"
 #include "device/ChosenPlayer.h"
@@ -474,6 +475,104 @@ INSTANTIATE_TEST_SUITE_P(
                       QuitWay{"Sigint", [](Form1 &) { ::kill(::getpid(), SIGINT); }},
                       QuitWay{"Sighup", [](Form1 &) { ::kill(::getpid(), SIGHUP); }}),
     [](const ::testing::TestParamInfo<QuitWay> &info) { return std::string(info.param.name); });
+
+// Each modal window that acts on the player or the lists: what opens it, and whether it needs a
+// player chosen (it works on a player song) or a player not chosen (a device change would then
+// open the chooser over it).
+struct ModalWindow
+{
+    const char *action;
+    const char *window;
+    bool onPlayerSong;
+};
+
+class ModalWindowHolds : public GuardedWindow, public ::testing::WithParamInterface<ModalWindow>
+{
+};
+
+TEST_P(ModalWindowHolds, ADeviceChangeOrASearchFromInsideItChangesNoPlayer)
+{
+    const ModalWindow &modal = GetParam();
+    dialogWatch.stop(); // the window under test holds the guard while it is open
+    QString stick;
+    if (modal.onPlayerSong) {
+        stick = sys.addStick(QStringLiteral("sdb"), 16, QStringLiteral("PLAYER"));
+        ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("song.mp3")), stick + QStringLiteral("old1.mp3")));
+    }
+    makeSongs({QStringLiteral("s1.mp3")}, 64 * 1024);
+    // Every chooser is dismissed; the ones that opened while the window was open are counted.
+    bool windowOpen = false;
+    int choosersInside = 0, choosersAfter = 0;
+    auto *dismiss = new QTimer(&timerOwner);
+    QObject::connect(dismiss, &QTimer::timeout, [&] {
+        Form1 *form = shownMainWindow();
+        Form5 *chooser = form ? DeviceCommands::playerDiskService(*form)->chooser() : nullptr;
+        if (!chooser || !chooser->isVisible())
+            return;
+        ++(windowOpen ? choosersInside : choosersAfter);
+        chooser->reject();
+    });
+    dismiss->start(20);
+    ASSERT_EQ(ProgramMain::start(window), 0);
+    ASSERT_EQ(ChosenPlayer::instance().isChosen(), modal.onPlayerSong);
+    choosersAfter = 0; // the start-up chooser of the no-player case
+    dialogs.folderAnswer = songs.path();
+    window->action(QStringLiteral("MNU_OPENJia"))->trigger();
+    ASSERT_EQ(window->localModel()->count(), 1);
+    selectRow(window->ListView1(), 0);
+    if (modal.onPlayerSong) {
+        ASSERT_EQ(window->playerModel()->count(), 1);
+        selectRow(window->ListView3(), 0);
+    }
+
+    bool held = false, searchRefused = false, found = false;
+    auto *inside = new QTimer(&timerOwner);
+    QObject::connect(inside, &QTimer::timeout, [&] {
+        QWidget *open = QApplication::activeModalWidget();
+        if (!open || open->objectName() != QLatin1String(modal.window))
+            return;
+        inside->stop();
+        found = windowOpen = true;
+        held = OperationGuard::instance().isHeld();
+        // A new stick arrives, and the user would search for disks.
+        sys.addStick(QStringLiteral("sdc"), 32, QStringLiteral("OTHER"));
+        window->subclasser()->deliver();
+        searchRefused = refuses("Search");
+        QTest::qWait(200);
+        windowOpen = false;
+        if (auto *d = qobject_cast<QDialog *>(open))
+            d->reject();
+        else
+            open->close();
+    });
+    inside->start(20);
+    window->action(QLatin1String(modal.action))->trigger();
+
+    ASSERT_TRUE(found) << modal.window << " did not open";
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(searchRefused);
+    EXPECT_EQ(choosersInside, 0);
+    EXPECT_EQ(ChosenPlayer::instance().isChosen(), modal.onPlayerSong);
+    EXPECT_EQ(ChosenPlayer::instance().drive(), stick);
+    if (!modal.onPlayerSong) {
+        // The change was not lost: it is looked at once the window has closed.
+        QElapsedTimer clock;
+        clock.start();
+        while (choosersAfter == 0 && clock.elapsed() < scaledMs(2000))
+            QTest::qWait(10);
+        EXPECT_EQ(choosersAfter, 1);
+    }
+    EXPECT_FALSE(OperationGuard::instance().isHeld());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ModalWindowHolds,
+    ::testing::Values(ModalWindow{"MNU_SET", "FormSet", false}, ModalWindow{"RemoveUSB", "FrmRemoveinfo", false},
+                      ModalWindow{"checkthefile", "Form2", false}, ModalWindow{"Checkthemp3inmp3", "Form2", true},
+                      ModalWindow{"LRCget", "frmLYC", true}),
+    [](const ::testing::TestParamInfo<ModalWindow> &info) {
+        return std::string(info.param.action);
+    });
 
 } // namespace
 

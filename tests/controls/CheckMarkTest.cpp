@@ -124,3 +124,34 @@ TEST(CheckMark, CaptionSetterTellsTheWindowButCheckedDoesNot)
     c.setCaption(QStringLiteral("x"));
     EXPECT_EQ(changed, QStringList{QStringLiteral("Caption")});
 }
+
+// A keyboard user reaches it by Tab and turns it over with Space, as a click on the caption does.
+TEST(CheckMark, TabReachesItAndSpaceTurnsItOver)
+{
+    QWidget window;
+    auto *before = new QWidget(&window);
+    before->setFocusPolicy(Qt::StrongFocus);
+    auto *c = new CheckMark(&window);
+    c->move(0, 30);
+    c->resize(200, 17);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_TRUE(c->hasFocus());
+
+    ClickLog log;
+    watch(*c, log);
+    c->setChecked(5); // any other value: Space sets it on, as the caption does
+    QTest::keyClick(c, Qt::Key_Space);
+    EXPECT_EQ(c->Checked(), 1);
+    EXPECT_TRUE(onShown(*c));
+    QTest::keyClick(c, Qt::Key_Space);
+    EXPECT_EQ(c->Checked(), 0);
+    EXPECT_FALSE(onShown(*c));
+    EXPECT_EQ(log.checkedAtClick, (QVector<int>{5, 1}));
+    // A Space pressed elsewhere and let go here turns nothing over.
+    QTest::keyRelease(c, Qt::Key_Space);
+    EXPECT_EQ(c->Checked(), 0);
+}

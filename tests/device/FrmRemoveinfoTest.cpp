@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -37,14 +39,24 @@ struct UdisksWorld
     FakeUDisks udisks{bus.address()};
 };
 
-// Chooses root in the remove dialog and presses its button; the dialog must close.
+// Chooses root in the remove dialog and presses its button; the dialog must close once the
+// ejection has answered, and stay open until then.
 void ejectInDialog(const QString &root)
 {
     FrmRemoveinfo dialog;
     dialog.show();
     select(dialog, root);
     button(dialog)->click();
+    EXPECT_TRUE(dialog.isEjecting());
+    EXPECT_EQ(info(dialog), QStringLiteral("正在尝试解锁并移除...."));
+    dialog.reject(); // the close box while it asks: the dialog stays
+    EXPECT_TRUE(dialog.isVisible());
+    QElapsedTimer clock;
+    clock.start();
+    while (dialog.isEjecting() && clock.elapsed() < 20000)
+        QTest::qWait(10);
     EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 } // namespace
@@ -66,7 +78,10 @@ TEST(FrmRemoveinfo, FailedUnlockKeepsTheDialogOpenAndAsksNoEjection)
     FrmRemoveinfo dialog;
     QStringList asked;
     dialog.unlock = [&](const QString &d) { asked << QStringLiteral("unlock ") + d; return false; };
-    dialog.eject = [&](const QString &r) { asked << QStringLiteral("eject ") + r; return true; };
+    dialog.eject = [&](const QString &r, std::function<void(bool)> done) {
+        asked << QStringLiteral("eject ") + r;
+        done(true);
+    };
     dialog.show();
     button(dialog)->click(); // nothing selected: nothing happens
     EXPECT_TRUE(asked.isEmpty());
@@ -93,7 +108,7 @@ TEST(FrmRemoveinfo, OnlyEjectingThePlayersDriveForgetsThePlayer)
     for (const auto &c : cases) {
         FrmRemoveinfo dialog;
         dialog.unlock = [](const QString &) { return true; };
-        dialog.eject = [&](const QString &) { return c.ejected; };
+        dialog.eject = [&](const QString &, std::function<void(bool)> done) { done(c.ejected); };
         dialog.show();
         select(dialog, c.root);
         button(dialog)->click();
@@ -117,10 +132,10 @@ TEST(FrmRemoveinfo, EjectingAnotherPartitionOfThePlayersDiskForgetsThePlayer)
     FrmRemoveinfo dialog;
     dialog.unlock = [](const QString &) { return true; };
     // The ejection unmounts both partitions of the disk.
-    dialog.eject = [&](const QString &) {
+    dialog.eject = [&](const QString &, std::function<void(bool)> done) {
         QFile::remove(sys.mountInfoPath());
         sys.addLine(QStringLiteral("27 1 8:1 / / rw - ext4 /dev/sda1 rw"));
-        return true;
+        done(true);
     };
     dialog.show();
     select(dialog, first);

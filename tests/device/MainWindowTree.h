@@ -26,9 +26,17 @@ struct MainWindowTree
     {
         SharedState::reset();
         ChosenPlayer::reset();
-        for (const char *name : {"Labelallspace", "Labelfree", "Labelused", "Labelcipan", "Labelpanfu", "lblInfo",
-                                 "lblInfo2", "lblMBinMp3", "Lbl_SignReady"})
-            (new QLabel(&window))->setObjectName(QString::fromLatin1(name));
+        figures.window = &window;
+        for (QPointer<QLabel> *label : {&figures.Labelallspace, &figures.Labelfree, &figures.Labelused, &figures.Labelcipan,
+                                        &figures.Labelpanfu, &figures.lblInfo, &figures.lblInfo2, &figures.lblMBinMp3,
+                                        &figures.Lbl_SignReady})
+            *label = new QLabel(&window);
+        const std::pair<QPointer<QLabel> &, const char *> names[] = {
+            {figures.Labelallspace, "Labelallspace"}, {figures.Labelfree, "Labelfree"}, {figures.Labelused, "Labelused"},
+            {figures.Labelcipan, "Labelcipan"}, {figures.Labelpanfu, "Labelpanfu"}, {figures.lblInfo, "lblInfo"},
+            {figures.lblInfo2, "lblInfo2"}, {figures.lblMBinMp3, "lblMBinMp3"}, {figures.Lbl_SignReady, "Lbl_SignReady"}};
+        for (const auto &[label, name] : names)
+            label->setObjectName(QString::fromLatin1(name));
         capacity = new ProgressBar(&window);
         capacity->setObjectName(QStringLiteral("ProBarU"));
         capacity->setTextStyle(3);
@@ -37,14 +45,32 @@ struct MainWindowTree
         match->setObjectName(QStringLiteral("PBarToUp"));
         info = new QAction(&window);
         info->setObjectName(QStringLiteral("info"));
+        figures.ProBarU = capacity;
+        figures.PBarToUp = match;
+        figures.info = info;
         order = addList("ListView2", ListColumns::orderColumns());
         player = addList("ListView3", ListColumns::playerColumns());
-        PlayerControls::bindMain(&window);
+        PlayerControls::bindMain(figures);
     }
-    ~MainWindowTree() { PlayerControls::bindMain(nullptr); }
+    ~MainWindowTree() { PlayerControls::unbindMain(&window); }
 
-    QString text(const char *name) const { return PlayerControls(const_cast<QWidget *>(&window)).text(name); }
-    PlayerControls controls() { return PlayerControls(&window); }
+    // The text of a label or of the action "info".
+    QString text(const char *name) const
+    {
+        const QString objectName = QString::fromLatin1(name);
+        if (const auto *label = window.findChild<QLabel *>(objectName))
+            return label->text();
+        const auto *action = window.findChild<QAction *>(objectName);
+        return action ? action->text() : QStringLiteral("<no control %1>").arg(objectName);
+    }
+    void setText(const char *name, const QString &text)
+    {
+        if (auto *label = window.findChild<QLabel *>(QString::fromLatin1(name)))
+            label->setText(text);
+    }
+    const PlayerControls &controls() const { return figures; }
+
+    PlayerControls figures;
 
 private:
     SongListModel *addList(const char *name, QVector<ListColumn> columns)

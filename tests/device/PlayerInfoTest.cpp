@@ -90,7 +90,7 @@ TEST(PlayerInfo, ResetForgetsThePlayerButKeepsItsFigures)
     tree.capacity->setValue(75);
     tree.match->setValue(90);
     for (const char *name : {"Labelallspace", "Labelfree", "Labelused", "Labelcipan", "lblInfo", "lblInfo2", "lblMBinMp3"})
-        PlayerControls::main().setText(name, QStringLiteral("x"));
+        tree.setText(name, QStringLiteral("x"));
 
     ResetPlayerInfo();
     EXPECT_FALSE(PlayerInfo::isPlayerChosen());

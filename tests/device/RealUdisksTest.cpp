@@ -1,6 +1,7 @@
 // Ejects a real loop-mounted ext4 image through a real udisksd on a private bus, where the
 // machine allows it (root, loop devices). Where no udev daemon runs, the test runs its own for
 // the time of the test. Everything it sets up is taken down again, also when it fails.
+#include "EjectAndWait.h"
 #include "PrivateBus.h"
 #include "common/MachineLock.h"
 #include "common/ScriptedDialogs.h"
@@ -326,7 +327,7 @@ TEST_F(RealUdisks, EjectsALoopMountedImage)
     ASSERT_TRUE(DriveList::find(root).has_value()) << root.toStdString();
 
     ScriptedDialogs dialogs;
-    EXPECT_TRUE(EjectDrive(root)) << (dialogs.messages.isEmpty() ? std::string() : dialogs.messages[0].text.toStdString());
+    EXPECT_TRUE(ejectAndWait(root)) << (dialogs.messages.isEmpty() ? std::string() : dialogs.messages[0].text.toStdString());
     EXPECT_TRUE(dialogs.messages.isEmpty());
     EXPECT_TRUE(mountPointsOf(devNumber).isEmpty());
     EXPECT_FALSE(DriveList::find(root).has_value());

@@ -153,6 +153,29 @@ TEST_F(frmLYCTest, DownloadingSavesBesideThePlayerSongAndGivesItsRowTheLyricIcon
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("Music"))).entryList(QDir::Files).size(), 2);
 }
 
+// On a player that tells letter case apart, the song's lyric file of another case is the one
+// replaced: the song keeps one lyric file.
+TEST_F(frmLYCTest, ADownloadReplacesTheSongsLyricFileOfAnyCase)
+{
+    const QString older = dir.filePath(QStringLiteral("Music/月亮代表我的心.lrc"));
+    QFile old(older);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("[00:00.00]old");
+    old.close();
+    auto f = open(QStringLiteral("月亮代表我的心"), QStringLiteral("邓丽君"));
+    button(*f, "btnSearch")->click();
+    f->lsvLrc()->setCurrentItem(f->lsvLrc()->topLevelItem(1));
+    button(*f, "btnDownload(0)")->click();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("Music"))).entryList(QDir::Files),
+              (QStringList{QStringLiteral("月亮代表我的心.lrc"), QStringLiteral("月亮代表我的心.mp3")}));
+    QFile lyric(older);
+    ASSERT_TRUE(lyric.open(QIODevice::ReadOnly));
+    QStringEncoder gbk("GBK");
+    EXPECT_EQ(lyric.readAll(), QByteArray(gbk.encode(QStringLiteral("我爱你有几分"))));
+    EXPECT_EQ(player.icon(1), 2);
+}
+
 TEST_F(frmLYCTest, AnEmptyTitleBoxDownloadsNothingButBlanksAreSearchedAsEmpty)
 {
     auto f = open(QStringLiteral("   "), QStringLiteral("邓丽君"));

@@ -3,6 +3,7 @@
 #include "core/RowSelection.h"
 #include "library/local/frmSearch.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -104,4 +105,31 @@ TEST_F(Search, WindowTexts)
     EXPECT_EQ(dialog.findChild<CheckMark *>(QStringLiteral("CheckMarkX(1)"))->Checked(), 0);
     EXPECT_EQ(dialog.findChild<QPushButton *>(QStringLiteral("isButtonSearch"))->text(), QStringLiteral("搜  索"));
     EXPECT_EQ(dialog.findChild<QPushButton *>(QStringLiteral("isButton1"))->text(), QStringLiteral("关 闭"));
+}
+
+// Keys alone: the window opens with the keyword box focused, Tab reaches both check marks and
+// Space ticks them, and Enter searches.
+TEST_F(Search, TheKeyboardTypesTheKeywordTicksTheMarksAndSearches)
+{
+    frmSearch dialog(model, selection);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    auto *text = dialog.findChild<QLineEdit *>(QStringLiteral("TextSearch"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == text; }, 2000));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("jay"));
+    EXPECT_EQ(text->text(), QStringLiteral("jay"));
+    auto *exact = dialog.findChild<CheckMark *>(QStringLiteral("CheckMarkX(0)"));
+    auto *remove = dialog.findChild<CheckMark *>(QStringLiteral("CheckMarkX(1)"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), exact);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), remove);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(remove->Checked(), 1);
+    EXPECT_EQ(exact->Checked(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(dialog.isHidden());
+    // "jay" is in two rows' artists; the third row is taken out.
+    EXPECT_EQ(model.count(), 2);
 }

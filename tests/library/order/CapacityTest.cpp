@@ -1,5 +1,11 @@
 #include "OrderTestSupport.h"
+#include "common/LoopDisk.h"
+#include "common/PrivateDisk.h"
+#include "core/Helpers.h"
 #include "device/ChosenPlayer.h"
+#include "device/PlayerInfo.h"
+
+#include <sys/statvfs.h>
 
 using namespace ListColumns;
 
@@ -153,6 +159,102 @@ TEST_F(CapacityTest, TextsChangedByHandDoNotChangeWhatIsCounted)
     EXPECT_EQ(statuses(), QStringList({Ready, Ready}));
     EXPECT_DOUBLE_EQ(capacity->pendingBytes(), 900);
     EXPECT_EQ(totalSize.text(), QStringLiteral("可传输歌曲总大小共 900 Bytes。"));
+}
+
+TEST(SpaceTaken, WholeUnitsOfTheDisk)
+{
+    const struct { double bytes; qint64 unit; double taken; } cases[] = {
+        {0, 4096, 0}, {1, 4096, 4096}, {4096, 4096, 4096}, {4097, 4096, 8192},
+        {1000, 131072, 131072}, {700, 1, 700}, {5e9, 32768, 5000003584.0},
+    };
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(OrderCapacity::spaceTaken(c.bytes, c.unit), c.taken) << c.bytes << " in units of " << c.unit;
+}
+
+TEST_F(CapacityTest, EachSongAndItsLyricFileTakeWholeUnitsOfThePlayer)
+{
+    ChosenPlayer::instance().setAllocationUnit(4096);
+    setFlag("LyricsImport", "Lyrics", true);
+    setFlag("LyricsImport", "MusicDir", true);
+    listSongs({{QStringLiteral("a.mp3"), 5000}, {QStringLiteral("b.mp3"), 100}, {QStringLiteral("c.mp3"), 100}});
+    makeFile(QStringLiteral("songs/A.LRC"), 0); // an empty lyric file takes a unit too
+    // a: 2 units and 1 of lyric; b: 1 unit, no lyric; c: 1 unit, which no longer fits in 4.
+    match(4 * 4096);
+    EXPECT_EQ(statuses(), QStringList({QStringLiteral("已做好同步准备"), QStringLiteral("不适合"), QStringLiteral("不适合")}));
+    match(4 * 4096 + 1);
+    EXPECT_EQ(statuses(), QStringList({QStringLiteral("已做好同步准备"), QStringLiteral("已做好同步准备"), QStringLiteral("不适合")}));
+    EXPECT_DOUBLE_EQ(capacity->pendingBytes(), 4 * 4096);
+    // What is shown stays in bytes.
+    EXPECT_EQ(totalSize.text(), QStringLiteral("可传输歌曲总大小共 4.98 KB。"));
+    EXPECT_DOUBLE_EQ(ChosenPlayer::instance().usedBytes(), 10000 - (4 * 4096 + 1) + 5100);
+
+    // Lyrics that stay behind take no room.
+    setFlag("LyricsImport", "Lyrics", false);
+    match(4 * 4096);
+    EXPECT_EQ(statuses(), QStringList({QStringLiteral("已做好同步准备"), QStringLiteral("已做好同步准备"), QStringLiteral("不适合")}));
+}
+
+// The songs judged ready on a real exFAT player (through fuse) are the songs that go on it, with
+// their lyric files, although their bytes alone would fit many more.
+TEST_F(CapacityTest, TheReadySongsAndTheirLyricsFitOnARealExfatPlayer)
+{
+    setFlag("LyricsImport", "Lyrics", true);
+    setFlag("LyricsImport", "MusicDir", true);
+    QStringList names;
+    for (int i = 0; i < 8; ++i) {
+        names << QStringLiteral("歌%1.mp3").arg(i);
+        addLocal(names.constLast(), 1000);
+        makeFile(QStringLiteral("songs/歌%1.lrc").arg(i), 100);
+    }
+    QDir().mkdir(tmp.filePath(QStringLiteral("disk")));
+    const int status = runOnPrivateDisk(tmp.filePath(QStringLiteral("disk")), "40m", [&] {
+        LoopDisk disk(tmp.filePath(QStringLiteral("disk/disk.img")), player, LoopDisk::ExfatFuse, qint64(16) << 20);
+        if (!disk.ok()) {
+            std::fprintf(stderr, "%s\n", disk.why());
+            return PrivateDiskUnavailable;
+        }
+        struct statvfs st {};
+        if (::statvfs(QFile::encodeName(player).constData(), &st) != 0)
+            return 1;
+        const qint64 unit = qint64(st.f_frsize);
+        // Ten units stay free: by their bytes all eight songs and lyrics would fit.
+        {
+            QFile filler(player + QStringLiteral("filler.bin"));
+            if (!filler.open(QIODevice::WriteOnly))
+                return 2;
+            const QByteArray block(1 << 20, 'f');
+            qint64 left = qint64(st.f_bfree) * unit - 10 * unit;
+            while (left > 0)
+                left -= filler.write(block.constData(), qMin<qint64>(left, block.size()));
+            if (!filler.flush() || ::fsync(filler.handle()) != 0)
+                return 3;
+        }
+        ChosenPlayer::instance().take(player);
+        ShowDiskInfo(player);
+        if (ChosenPlayer::instance().allocationUnit() != unit || ChosenPlayer::instance().freeBytes() != 10 * unit) {
+            std::fprintf(stderr, "unit %lld free %.0f\n", static_cast<long long>(ChosenPlayer::instance().allocationUnit()),
+                         ChosenPlayer::instance().freeBytes());
+            return 4;
+        }
+        list->addAll(local);
+        // Two units each: four fit in the ten (the fifth would fill them exactly, which does not fit).
+        const QStringList expected{4, QStringLiteral("已做好同步准备")};
+        if (statuses().mid(0, 4) != expected || statuses().mid(4) != QStringList(4, QStringLiteral("不适合"))) {
+            std::fprintf(stderr, "%s\n", qPrintable(statuses().join(QLatin1Char(','))));
+            return 5;
+        }
+        // The four go on the disk with their lyrics.
+        for (int i = 0; i < 4; ++i)
+            for (const QString &name : {names[i], StripExtension(names[i]) + QStringLiteral(".lrc")}) {
+                const QString target = player + name;
+                if (!QFile::copy(tmp.filePath(QStringLiteral("songs/") + name), target)) {
+                    std::fprintf(stderr, "%s did not fit\n", qPrintable(name));
+                    return 6;
+                }
+            }
+        return 0;
+    });
+    EXPECT_PRIVATE_DISK_PASSED(status);
 }
 
 } // namespace

@@ -114,6 +114,18 @@ TEST_F(OrderCommandsTest, AForgottenPlayerLeavesTheOrderRowsWithoutDestinationAn
     EXPECT_EQ(form.playerModel()->count(), 0);
 }
 
+// A run has the list locked: its rows keep the states it works by when the player is forgotten.
+TEST_F(OrderCommandsTest, AForgottenPlayerLeavesALockedOrderListAsItIs)
+{
+    form.action(QStringLiteral("Addall"))->trigger();
+    ASSERT_EQ(form.orderModel()->count(), 3);
+    commands->list().setLocked(true);
+    ResetPlayerInfo();
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(form.orderModel()->cell(r, OOrderName), QStringLiteral("已做好同步准备")) << r;
+    commands->list().setLocked(false);
+}
+
 TEST_F(OrderCommandsTest, EveryTriggerOfTheRunCopiesToThePlayer)
 {
     int round = 0;
