@@ -30,7 +30,9 @@ bool decodeStrict(Encoding encoding, QByteArrayView bytes, QString *out)
 
 } // namespace
 
-QString LegacyText::decode(QByteArrayView bytes)
+namespace {
+
+QString decodeText(QByteArrayView bytes, bool mayBeCut)
 {
     const qsizetype zero = bytes.indexOf('\0');
     if (zero >= 0)
@@ -47,9 +49,21 @@ QString LegacyText::decode(QByteArrayView bytes)
     if (decodeStrict(Encoding::Utf8, bytes, &text) || decodeStrict(Encoding::Gb18030, bytes, &text))
         return text;
     // Fixed-width fields are often cut inside the last character; a lone high byte after plain
-    // ASCII is a Latin-1 letter instead.
-    if (bytes.size() > 1 && uchar(bytes.back()) >= 0x81 && decodeStrict(Encoding::Gb18030, bytes.chopped(1), &text)
-        && text.size() < bytes.size() - 1)
+    // ASCII is a Latin-1 letter instead. Text that ends before its field's end was not cut.
+    if (mayBeCut && zero < 0 && bytes.size() > 1 && uchar(bytes.back()) >= 0x81
+        && decodeStrict(Encoding::Gb18030, bytes.chopped(1), &text) && text.size() < bytes.size() - 1)
         return text;
     return QString::fromLatin1(bytes);
+}
+
+} // namespace
+
+QString LegacyText::decode(QByteArrayView bytes)
+{
+    return decodeText(bytes, true);
+}
+
+QString LegacyText::decodeWhole(QByteArrayView bytes)
+{
+    return decodeText(bytes, false);
 }

@@ -2,6 +2,7 @@
 #include "Id3v2Frames.h"
 #include "ReadStream.h"
 #include "TagFields.h"
+#include "TagText.h"
 #include "platform/SafeFile.h"
 #include <QFile>
 #include <cstring>
@@ -60,6 +61,12 @@ bool isAdtsHeader(const TagLib::ByteVector &h)
 int adtsFrameLength(const uchar *h)
 {
     return ((h[3] & 0x03) << 11) | (h[4] << 3) | (h[5] >> 5);
+}
+
+// The same profile, sample rate and channels: frames of one stream.
+bool sameStream(const uchar *a, const uchar *b)
+{
+    return a[1] == b[1] && (a[2] & 0xFD) == (b[2] & 0xFD) && (a[3] & 0xC0) == (b[3] & 0xC0);
 }
 
 // The frames between begin and end, header by header: ADTS keeps no length, and the bit rate
@@ -136,6 +143,27 @@ long long AdtsSong::audioStart(TagLib::IOStream *stream)
     return isAdtsHeader(block.mid(skip, 7)) ? offset + long(skip) : -1;
 }
 
+long long AdtsSong::firstWholeFrame(TagLib::IOStream *stream)
+{
+    const long long start = audioStart(stream);
+    if (start >= 0)
+        return start;
+    const long offset = id3v2Size(stream);
+    constexpr long CutFrame = 8192, Header = 7; // the longest frame has 8191 bytes
+    stream->seek(offset);
+    const TagLib::ByteVector block = stream->readBlock(2 * CutFrame + Header);
+    const auto *b = reinterpret_cast<const uchar *>(block.data());
+    const long size = long(block.size());
+    for (long i = 0; i < CutFrame && i + Header <= size; ++i) {
+        if (b[i] != 0xFF || !isAdtsHeader(b + i))
+            continue;
+        const long next = i + adtsFrameLength(b + i);
+        if (next + Header <= size && isAdtsHeader(b + next) && sameStream(b + i, b + next))
+            return offset + i;
+    }
+    return -1;
+}
+
 void AdtsSong::read(ReadStream *stream, long long start, SongInfo *info)
 {
     PlainFile file(stream);
@@ -146,6 +174,9 @@ void AdtsSong::read(ReadStream *stream, long long start, SongInfo *info)
     const bool id3v1 = hasId3v1(stream);
     if (id3v1) {
         TagLib::ID3v1::Tag tag(&file, long(stream->length() - Id3v1Size));
+        TagLib::ByteVector bytes(uint(Id3v1Size), '\0');
+        bytes.resize(uint(stream->readAt(stream->length() - Id3v1Size, bytes.data(), Id3v1Size)));
+        TagText::mendId3v1Comment(&tag, bytes);
         TagFields::readMissing(&tag, info);
     }
     walkFrames(stream, start, stream->length() - (id3v1 ? Id3v1Size : 0), info);

@@ -14,7 +14,10 @@ class AdtsSong
 public:
     // Where the first ADTS frame starts, after any ID3v2 tag; -1 when the stream holds no ADTS.
     static long long audioStart(TagLib::IOStream *stream);
-    // start: what audioStart gave.
+    // Where reading starts: audioStart(), or, when a cut frame stands first (a stream cut out
+    // of a longer one), the first whole frame that another follows; -1 when there is none.
+    static long long firstWholeFrame(TagLib::IOStream *stream);
+    // start: what audioStart or firstWholeFrame gave.
     static void read(ReadStream *stream, long long start, SongInfo *info);
     // Writes source with the edits applied into out: an ID3v2.3 tag in front of the frames.
     static bool write(const QString &source, SafeFile &out, const TagEdits &edits);

@@ -26,7 +26,7 @@ void AiffSong::readNative(SongInfo *info)
         for (const NativeText &t : Texts)
             if (chunkName(i) == t.id && (info->*t.field).isEmpty() && chunkDataSize(i) > 0) {
                 const ByteVector data = chunkData(i);
-                info->*t.field = TagText::decodeLegacy(data.data(), data.size()).trimmed();
+                info->*t.field = TagText::decodeLegacyWhole(data.data(), data.size()).trimmed();
             }
 }
 

@@ -1,4 +1,5 @@
 #include "HeaderRepair.h"
+#include "Id3v2Repair.h"
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -66,7 +67,58 @@ void repairRiffSizes(TagLib::IOStream *stream, QList<HeaderRepair::Patch> *patch
     }
 }
 
+// The ID3v2 tag at the start as find()'s repairs left it, repaired again where TagLib misreads it.
+void repairId3v2Frames(TagLib::IOStream *stream, QList<HeaderRepair::Patch> *patches)
+{
+    const ByteVector header = readAt(stream, 0, 10);
+    if (header.size() < 10 || !header.startsWith("ID3") || (header[3] != 3 && header[3] != 4))
+        return;
+    const unsigned tagSize = TagLib::ID3v2::SynchData::toUInt(header.mid(6, 4));
+    QByteArray tag = bytesOf(readAt(stream, 0, 10 + tagSize));
+    if (tag.size() != qsizetype(10 + tagSize))
+        return;
+    HeaderRepair::overlay(*patches, 0, tag.data(), tag.size());
+    const QByteArray repaired = Id3v2Repair::repair(tag);
+    if (!repaired.isEmpty())
+        patches->append({0, repaired});
+}
+
+// A FLAC metadata block of no bytes but padding, a seek table or the stream information holds
+// nothing; TagLib 1.13 refuses the whole file for it.
+void repairFlacBlocks(TagLib::IOStream *stream, QList<HeaderRepair::Patch> *patches)
+{
+    long long at = 0;
+    const ByteVector head = readAt(stream, 0, 10);
+    if (head.startsWith("ID3") && head.size() == 10)
+        at = 10 + TagLib::ID3v2::SynchData::toUInt(head.mid(6, 4)) + ((head[5] & 0x10) ? 10 : 0);
+    if (readAt(stream, at, 4) != "fLaC")
+        return;
+    constexpr int MostBlocks = 1000;
+    at += 4;
+    for (int n = 0; n < MostBlocks; ++n) {
+        const ByteVector block = readAt(stream, at, 4);
+        if (block.size() < 4)
+            return;
+        const char type = block[0] & 0x7F;
+        const unsigned length = block.toUInt(1U, 3U, true);
+        if (length == 0 && type != 0 && type != 1 && type != 3)
+            patches->append({at, QByteArray(1, char((block[0] & 0x80) | 1))});
+        if (block[0] & 0x80)
+            return;
+        at += 4 + length;
+    }
+}
+
 } // namespace
+
+QList<HeaderRepair::Patch> HeaderRepair::findForReading(TagLib::IOStream *stream)
+{
+    QList<Patch> patches = find(stream);
+    repairId3v2Frames(stream, &patches);
+    repairFlacBlocks(stream, &patches);
+    stream->seek(0);
+    return patches;
+}
 
 QList<HeaderRepair::Patch> HeaderRepair::find(TagLib::IOStream *stream)
 {

@@ -20,6 +20,10 @@ public:
 
     // The repairs the file read through stream needs; none for a well-formed file.
     static QList<Patch> find(TagLib::IOStream *stream);
+    // find()'s repairs and those that make TagLib read what other readers read: the ID3v2 forms
+    // of Id3v2Repair, and FLAC metadata blocks of no bytes (which TagLib refuses, other readers
+    // skip) marked as padding. For reading only: a save keeps the bytes as the file has them.
+    static QList<Patch> findForReading(TagLib::IOStream *stream);
     // Writes the patches into the open file fd; false with errno set when a write failed.
     static bool apply(int fd, const QList<Patch> &patches);
     // Lays the repairs over bytes read from the file at offset.

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-ReadStream::ReadStream(const QByteArray &path) : m_path(path)
+ReadStream::ReadStream(const QByteArray &path, Repairs repairs) : m_path(path)
 {
     m_fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st;
@@ -15,7 +15,7 @@ ReadStream::ReadStream(const QByteArray &path) : m_path(path)
     }
     if (m_fd >= 0) {
         m_length = long(st.st_size);
-        m_repairs = HeaderRepair::find(this);
+        m_repairs = repairs == ReadingRepairs ? HeaderRepair::findForReading(this) : HeaderRepair::find(this);
     }
 }
 

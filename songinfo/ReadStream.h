@@ -9,8 +9,13 @@
 class ReadStream : public TagLib::IOStream
 {
 public:
+    // Which header repairs the reads get: those a save keeps in the copy it writes
+    // (HeaderRepair::find), or those that read the file as other readers read it
+    // (HeaderRepair::findForReading).
+    enum Repairs { SaveRepairs, ReadingRepairs };
+
     // Opens without blocking (a pipe named like a song) and only a regular file.
-    explicit ReadStream(const QByteArray &path);
+    explicit ReadStream(const QByteArray &path, Repairs repairs = SaveRepairs);
     ~ReadStream() override;
 
     TagLib::FileName name() const override { return m_path.constData(); }

@@ -2,6 +2,7 @@
 #include "AiffSong.h"
 #include "Id3v2Frames.h"
 #include "TagFields.h"
+#include "TagText.h"
 #include "WavSong.h"
 #include <taglib/aifffile.h>
 #include <taglib/apetag.h>
@@ -16,7 +17,9 @@
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
 #include <taglib/oggflacfile.h>
+#include <taglib/oggpageheader.h>
 #include <taglib/opusfile.h>
+#include <taglib/speexfile.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 
@@ -207,6 +210,33 @@ std::unique_ptr<File> SongFile::open(IOStream *stream, const QString &suffix)
     return file;
 }
 
+std::unique_ptr<File> SongFile::openForReading(IOStream *stream, const QString &suffix)
+{
+    std::unique_ptr<File> file = open(stream, suffix);
+    if (!file) {
+        stream->clear();
+        stream->seek(0);
+        if (Ogg::FLAC::File::isSupported(stream))
+            file.reset(new Ogg::FLAC::File(stream, true, Style));
+        else if (stream->seek(0), Ogg::Speex::File::isSupported(stream))
+            file.reset(new Ogg::Speex::File(stream, true, Style));
+        if (!usable(file.get()))
+            file.reset();
+    }
+    ID3v1::Tag *id3v1 = nullptr;
+    if (auto *f = dynamic_cast<MPEG::File *>(file.get()); f && f->hasID3v1Tag())
+        id3v1 = f->ID3v1Tag();
+    else if (auto *f = dynamic_cast<FLAC::File *>(file.get()); f && f->hasID3v1Tag())
+        id3v1 = f->ID3v1Tag();
+    else if (auto *f = dynamic_cast<APE::File *>(file.get()); f && f->hasID3v1Tag())
+        id3v1 = f->ID3v1Tag();
+    if (id3v1) { // TagLib finds an ID3v1 tag only in the last 128 bytes
+        file->seek(-128, File::End);
+        TagText::mendId3v1Comment(id3v1, file->readBlock(128));
+    }
+    return file;
+}
+
 QList<Tag *> SongFile::tags(File *file)
 {
     QList<Tag *> list;
@@ -236,6 +266,22 @@ QList<Tag *> SongFile::tags(File *file)
     return list;
 }
 
+namespace {
+
+// An Ogg FLAC stream written to a pipe has no sample count in its stream information, which
+// TagLib takes the length from; the granule position of the last page has it.
+void measureOggFlac(Ogg::FLAC::File *file, SongInfo *info)
+{
+    const Ogg::PageHeader *last = file->lastPageHeader();
+    const long long samples = last ? last->absoluteGranularPosition() : 0;
+    if (samples <= 0 || info->sampleRate <= 0)
+        return;
+    info->durationMs = int(samples * 1000 / info->sampleRate);
+    info->bitRate = int(file->length() * 8LL * info->sampleRate / samples / 1000);
+}
+
+} // namespace
+
 void SongFile::read(File *file, SongInfo *info)
 {
     for (Tag *tag : tags(file))
@@ -250,6 +296,8 @@ void SongFile::read(File *file, SongInfo *info)
         info->durationMs = p->lengthInMilliseconds();
         info->channels = p->channels();
     }
+    if (auto *oggFlac = dynamic_cast<Ogg::FLAC::File *>(file); oggFlac && info->durationMs <= 0)
+        measureOggFlac(oggFlac, info);
 }
 
 bool SongFile::save(File *file, const TagEdits &edits)

@@ -14,6 +14,10 @@ class SongFile
 public:
     // Null when the stream holds no song TagLib can read.
     static std::unique_ptr<TagLib::File> open(TagLib::IOStream *stream, const QString &suffix);
+    // open(), and for reading also the Ogg kinds its content check misses (Ogg FLAC, whose first
+    // page FLAC's check takes for its own, and Speex), with the ID3v1.0 comment read through the
+    // legacy-text rule (TagText::mendId3v1Comment).
+    static std::unique_ptr<TagLib::File> openForReading(TagLib::IOStream *stream, const QString &suffix);
     // The tags the file holds, the one read first at the front.
     static QList<TagLib::Tag *> tags(TagLib::File *file);
     // Reads each text from the first tag that holds it, and the stream figures.

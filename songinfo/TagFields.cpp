@@ -263,9 +263,10 @@ bool TagFields::read(const TagLib::Tag *tag, SongInfo *info)
     if (id3v2) {
         const TagLib::ID3v2::CommentsFrame *comment = userCommentFrame(id3v2);
         info->comment = comment ? q(comment->toString()) : QString();
-        // Some taggers give only a release or original release time.
+        // Some taggers give only a release or original release time, or a 2.3 year in a 2.4
+        // tag, which TagLib does not turn into a recording time there.
         // Frame ids made once: each made from text costs two allocations, for every song.
-        static const TagLib::ByteVector years[] = {"TDRC", "TDRL", "TDOR", "TORY"}, track("TRCK");
+        static const TagLib::ByteVector years[] = {"TDRC", "TYER", "TDRL", "TDOR", "TORY"}, track("TRCK");
         for (const TagLib::ByteVector &id : years)
             if (info->year.isEmpty())
                 info->year = frameText(id3v2, id);

@@ -124,13 +124,15 @@ SongInfo TagLibrary::readInfoAs(const QString &path, const QString &kind)
 {
     TagText::installHandlers();
     SongInfo info;
-    // A folder or a pipe named like a song would block or fail the readers.
-    ReadStream stream(QFile::encodeName(path));
+    // A folder or a pipe named like a song would block or fail the readers. The headers are
+    // read as other readers read them.
+    ReadStream stream(QFile::encodeName(path), ReadStream::ReadingRepairs);
     if (!stream.isOpen())
         return info;
-    if (const long long start = adtsStart(&stream, kind); start >= 0)
+    const long long start = kind == QLatin1String("aac") ? AdtsSong::firstWholeFrame(&stream) : -1;
+    if (start >= 0)
         AdtsSong::read(&stream, start, &info);
-    else if (const std::unique_ptr<TagLib::File> file = SongFile::open(&stream, kind))
+    else if (const std::unique_ptr<TagLib::File> file = SongFile::openForReading(&stream, kind))
         SongFile::read(file.get(), &info);
     // Tags without a stream that plays are what is left of a damaged file, not a song; a damaged
     // header can also give negative figures.

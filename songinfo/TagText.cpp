@@ -29,18 +29,18 @@ class Id3v2Latin1Handler : public TagLib::ID3v2::Latin1StringHandler
 public:
     TagLib::String parse(const TagLib::ByteVector &data) const override
     {
-        return TagText::toTagLib(TagText::decodeLegacy(data.data(), data.size()));
+        return TagText::toTagLib(TagText::decodeLegacyWhole(data.data(), data.size()));
     }
 };
 
 // RIFF INFO has no Unicode form; UTF-8 is what TagLib and ffmpeg write there and reads back
-// unchanged through decodeLegacy.
+// unchanged through decodeLegacyWhole.
 class InfoHandler : public TagLib::RIFF::Info::StringHandler
 {
 public:
     TagLib::String parse(const TagLib::ByteVector &data) const override
     {
-        return TagText::toTagLib(TagText::decodeLegacy(data.data(), data.size()).trimmed());
+        return TagText::toTagLib(TagText::decodeLegacyWhole(data.data(), data.size()).trimmed());
     }
     TagLib::ByteVector render(const TagLib::String &s) const override { return s.data(TagLib::String::UTF8); }
 };
@@ -64,6 +64,20 @@ TagLib::String TagText::toTagLib(const QString &text)
 QString TagText::decodeLegacy(const char *data, qsizetype size)
 {
     return LegacyText::decode(QByteArrayView(data, size));
+}
+
+QString TagText::decodeLegacyWhole(const char *data, qsizetype size)
+{
+    return LegacyText::decodeWhole(QByteArrayView(data, size));
+}
+
+void TagText::mendId3v1Comment(TagLib::ID3v1::Tag *tag, const TagLib::ByteVector &tagBytes)
+{
+    // TagLib's own test for a track byte: a zero before a byte that is not zero.
+    constexpr int Comment = 97;
+    if (!tag || tagBytes.size() != 128 || !tagBytes.startsWith("TAG") || (tagBytes[125] == 0 && tagBytes[126] != 0))
+        return;
+    tag->setComment(toTagLib(decodeLegacy(tagBytes.data() + Comment, 30).trimmed()));
 }
 
 QByteArray TagText::encodeGb18030(const QString &text)

@@ -40,3 +40,16 @@ TEST(TagText, TagLibStringsKeepCharactersBeyondTheBasicPlane)
     const QString text = QString::fromUtf8("歌😀é");
     EXPECT_EQ(TagText::fromTagLib(TagText::toTagLib(text)), text);
 }
+
+// A fixed-width ID3v1 field may end inside a character; text that ends before its field's end,
+// and text of a recorded length, cannot, and falls back to Latin-1 as a whole.
+TEST(TagText, OnlyTextFillingItsFieldIsCutInsideItsLastCharacter)
+{
+    const QByteArray pate("p\xE2t\xE9", 4); // "pâté": a valid GB18030 pair, then a lone lead byte
+    EXPECT_EQ(TagText::decodeLegacyWhole(pate.constData(), pate.size()), QString::fromUtf8("pâté"));
+    const QByteArray field = pate + QByteArray(26, '\0');
+    EXPECT_EQ(decode(field), QString::fromUtf8("pâté"));
+    const QByteArray cut("\xD6\xD0\xCE", 3);
+    EXPECT_EQ(decode(cut), QString::fromUtf8("中"));
+    EXPECT_EQ(TagText::decodeLegacyWhole(cut.constData(), cut.size()), QString::fromUtf8("ÖÐÎ"));
+}
