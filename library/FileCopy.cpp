@@ -57,6 +57,35 @@ FileCopy::Result failure(int err, const QString &message)
 
 const FileCopy::Result Success{true, 0, QString()};
 
+// The characters of name that FAT, exFAT and NTFS do not allow in a file name, as the user's
+// text; empty when it has none.
+QString refusedCharacters(const QString &name)
+{
+    QString shown;
+    bool control = false;
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
+            control = true;
+        } else if (QStringLiteral(":?*\"<>|\\").contains(c)) {
+            const QString quoted = QStringLiteral("“") + c + QStringLiteral("”");
+            if (!shown.contains(quoted))
+                shown += (shown.isEmpty() ? QString() : QStringLiteral(" ")) + quoted;
+        }
+    }
+    if (control)
+        shown += (shown.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("控制字符");
+    return shown;
+}
+
+// Making the file failed: a name the disk's file system refuses is said as such.
+FileCopy::Result notMade(int err, const QByteArray &name)
+{
+    const QString refused = refusedCharacters(QFile::decodeName(name));
+    if (!refused.isEmpty() && (err == ENOENT || err == EINVAL || err == EILSEQ))
+        return failure(err, QStringLiteral("文件名含有播放器不允许的字符: ") + refused);
+    return failure(err, false);
+}
+
 // A named pipe or a device named like a song would block the copy or never end.
 FileCopy::Result notRegular(const struct stat &st)
 {
@@ -305,7 +334,7 @@ FileCopy::Result FileCopy::prepareHere()
 
     auto file = std::make_unique<SafeFile>(folder.get(), name);
     if (!file->open())
-        return failure(file->error(), false);
+        return notMade(file->error(), name);
     ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     if (m_behind)
         m_followed = m_behind->follow(file->fd());

@@ -3,6 +3,8 @@
 #include "common/PrivateDisk.h"
 #include "common/TestPaths.h"
 #include "library/FileCopy.h"
+#include "library/FolderNames.h"
+#include "library/order/CaseClash.h"
 #include "library/Form6.h"
 #include "library/order/TransferRun.h"
 #include "device/ChosenPlayer.h"
@@ -541,6 +543,140 @@ TEST_F(TransferTest, TheWindowAnswersWhileThePlayersDaemonIsHeldUp)
     });
     EXPECT_PRIVATE_DISK_PASSED(status);
 }
+
+// The rule on its own: a name the disk or the run holds in another case clashes only where the
+// file system ignores case; the same name is a replace, and a claim given back frees the name.
+TEST(CaseClashRule, ANameTakenInAnotherCaseClashesOnlyWhereCaseIsIgnored)
+{
+    QTemporaryDir tmp;
+    const QString folder = tmp.path() + QLatin1Char('/');
+    QFile disk(folder + QStringLiteral("Song.mp3"));
+    ASSERT_TRUE(disk.open(QIODevice::WriteOnly));
+    disk.close();
+    struct Case
+    {
+        const char *name;
+        bool ignoresCase;
+        const char *clashName, *clashSource;
+    };
+    const Case cases[] = {
+        {"song.mp3", true, "Song.mp3", ""},        // the disk's own, in another case
+        {"Song.mp3", true, "", ""},                // the same name: replaced, as ever
+        {"song.mp3", false, "", ""},               // a disk that tells case apart holds both
+        {"Love.mp3", true, "", ""},                // claimed by the run
+        {"LOVE.mp3", true, "Love.mp3", "/a/Love.mp3"},
+        {"LOVE.mp3", false, "", ""},
+    };
+    FolderNames names;
+    CaseClash clashes;
+    for (const Case &c : cases) {
+        const QString name = QLatin1String(c.name);
+        const CaseClash::Clash clash = clashes.claim(folder, name, QStringLiteral("/a/") + name, c.ignoresCase, names);
+        EXPECT_EQ(clash.name, QLatin1String(c.clashName)) << c.name << c.ignoresCase;
+        EXPECT_EQ(clash.source, QLatin1String(c.clashSource)) << c.name << c.ignoresCase;
+    }
+    const CaseClash::Clash taken = clashes.claim(folder, QStringLiteral("love.MP3"), QStringLiteral("/b/love.MP3"), true, names);
+    ASSERT_EQ(taken.name, QStringLiteral("Love.mp3"));
+    EXPECT_TRUE(clashes.stands(folder, taken));
+    // The first song did not arrive: the name is free again.
+    clashes.release(folder, QStringLiteral("Love.mp3"));
+    EXPECT_FALSE(clashes.stands(folder, taken));
+    EXPECT_TRUE(clashes.claim(folder, QStringLiteral("love.MP3"), QStringLiteral("/b/love.MP3"), true, names).isEmpty());
+    // A folder of the computer's own disk tells case apart.
+    EXPECT_FALSE(names.ignoresCase(folder));
+    EXPECT_FALSE(FolderNames().ignoresCase(folder + QStringLiteral("empty/")));
+
+    EXPECT_EQ(CaseClash::reason({QStringLiteral("Song.mp3"), QString()}),
+              QStringLiteral("播放器不区分文件名的大小写,播放器上已有同名的“Song.mp3”,未复制,以免将其覆盖"));
+    EXPECT_EQ(CaseClash::reason({QStringLiteral("Song.mp3"), QStringLiteral("/m/A/Song.mp3")}),
+              QStringLiteral("播放器不区分文件名的大小写,与本次传输的“Song.mp3” (/m/A/Song.mp3) 同名,未复制,以免将其覆盖"));
+}
+
+// Through the run on real players: two songs whose names differ only in case, one whose name
+// differs in case from a file put on the player after the list was judged, and one whose name
+// holds characters FAT and exFAT refuse. exFAT (through fuse) takes the first of each pair only
+// and says why for the rest; ext4 takes them all.
+struct CaseDiskCase
+{
+    LoopDisk::Kind kind;
+    bool ignoresCase;
+};
+
+class CaseDiskTest : public TransferTest, public ::testing::WithParamInterface<CaseDiskCase>
+{
+};
+
+TEST_P(CaseDiskTest, OneSongPerNameWhereTheDiskIgnoresCase)
+{
+    const CaseDiskCase &c = GetParam();
+    const auto songFile = [&](const QString &folder, const QString &name, char fill) {
+        addLocal(name, 3000, QStringLiteral("T"), QStringLiteral("A"), folder);
+        QFile f(tmp.filePath(folder + QLatin1Char('/') + name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(3000, fill));
+    };
+    songFile(QStringLiteral("songs/A"), QStringLiteral("Song.mp3"), 'a');
+    songFile(QStringLiteral("songs/B"), QStringLiteral("song.mp3"), 'b');
+    songFile(QStringLiteral("songs"), QStringLiteral("Tune.flac"), 't');
+    songFile(QStringLiteral("songs"), QStringLiteral("a:b?.mp3"), 'x');
+    list->addAll(local);
+    capacity->MatchOrderToCapacity();
+    ASSERT_EQ(statuses(), QStringList(4, OrderStatus::Ready));
+    QDir().mkdir(tmp.filePath(QStringLiteral("disk")));
+    const int status = runOnPrivateDisk(tmp.filePath(QStringLiteral("disk")), "100m", [&] {
+        LoopDisk disk(tmp.filePath(QStringLiteral("disk/disk.img")), player, c.kind);
+        if (!disk.ok()) {
+            std::fprintf(stderr, "%s\n", disk.why());
+            return PrivateDiskUnavailable;
+        }
+        ChosenPlayer::instance().take(player);
+        FolderNames names;
+        if (names.ignoresCase(player) != c.ignoresCase)
+            return 1;
+        // Put there after the list was judged.
+        QFile there(player + QStringLiteral("TUNE.FLAC"));
+        if (!there.open(QIODevice::WriteOnly) || there.write("old") != 3)
+            return 2;
+        there.close();
+        run->gotheorder();
+        QStringList onPlayer = QDir(player).entryList(QDir::Files | QDir::Hidden);
+        onPlayer.sort();
+        const QByteArray first = read(player + QStringLiteral("Song.mp3"));
+        if (!c.ignoresCase) {
+            const QStringList all{"Song.mp3", "TUNE.FLAC", "Tune.flac", "a:b?.mp3", "song.mp3"}; // by code point
+            if (onPlayer != all || marks != QStringList({"Song.mp3=√", "song.mp3=√", "Tune.flac=√", "a:b?.mp3=√"})
+                || !failures.isEmpty()) {
+                std::fprintf(stderr, "player %s marks %s\n", qPrintable(onPlayer.join(QLatin1Char(','))),
+                             qPrintable(marks.join(QLatin1Char(','))));
+                return 3;
+            }
+            return 0;
+        }
+        if (onPlayer != QStringList({"Song.mp3", "TUNE.FLAC"}) || first != QByteArray(3000, 'a')
+            || read(player + QStringLiteral("TUNE.FLAC")) != "old") {
+            std::fprintf(stderr, "player %s\n", qPrintable(onPlayer.join(QLatin1Char(','))));
+            return 4;
+        }
+        if (marks != QStringList({"Song.mp3=√", "song.mp3=失败", "Tune.flac=失败", "a:b?.mp3=失败"})) {
+            std::fprintf(stderr, "marks %s\n", qPrintable(marks.join(QLatin1Char(','))));
+            return 5;
+        }
+        const QStringList expected{
+            QStringLiteral("song.mp3: 播放器不区分文件名的大小写,与本次传输的“Song.mp3” (") + tmp.filePath(QStringLiteral("songs/A/Song.mp3"))
+                + QStringLiteral(") 同名,未复制,以免将其覆盖"),
+            QStringLiteral("Tune.flac: 播放器不区分文件名的大小写,播放器上已有同名的“TUNE.FLAC”,未复制,以免将其覆盖"),
+            QStringLiteral("a:b?.mp3: 文件名含有播放器不允许的字符: “:” “?”")};
+        if (failures != expected) {
+            std::fprintf(stderr, "failures %s\n", qPrintable(failures.join(QLatin1Char('|'))));
+            return 6;
+        }
+        return 0;
+    });
+    EXPECT_PRIVATE_DISK_PASSED(status) << "kind " << int(c.kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, CaseDiskTest,
+                         ::testing::Values(CaseDiskCase{LoopDisk::ExfatFuse, true}, CaseDiskCase{LoopDisk::Ext4, false}));
 
 TEST(TransferWindow, CancelAsksTheLoopToStopAndANewShowingStartsFresh)
 {
