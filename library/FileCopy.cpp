@@ -317,7 +317,7 @@ FileCopy::Result FileCopy::prepareHere()
         const int err = errno;
         return diskGone() ? failure(ENODEV, PlayerRoot::GoneText) : failure(err, false);
     }
-    if (!m_disk.isEmpty() && !m_disk.stillHolds(folder.get()))
+    if (m_diskRequired && !m_disk.stillHolds(folder.get()))
         return failure(ENODEV, PlayerRoot::GoneText);
 
     struct stat existing {};
@@ -346,7 +346,7 @@ FileCopy::Result FileCopy::prepareHere()
 
 bool FileCopy::diskGone() const
 {
-    return !m_disk.isEmpty() && !m_disk.isMounted();
+    return m_diskRequired && !m_disk.isMounted();
 }
 
 FileCopy::Result FileCopy::finish()
@@ -367,7 +367,7 @@ QVector<FileCopy::Result> FileCopy::finishTogether(const QVector<FileCopy *> &co
     QVector<bool> gone;
     for (int i = 0; i < copies.size(); ++i) {
         const PlayerRoot &disk = copies[i]->m_disk;
-        if (!results[i].ok || disk.isEmpty())
+        if (!results[i].ok || !copies[i]->m_diskRequired)
             continue;
         int at = 0;
         while (at < asked.size() && !(asked[at]->path() == disk.path() && asked[at]->device() == disk.device()))

@@ -306,9 +306,3 @@ std::shared_ptr<FileCopy> TransferRun::writeLyric(QString &FromDir, QString &ToD
     copy->requireDisk(disk);
     return copy->write().ok ? copy : nullptr;
 }
-
-void TransferRun::JudgeCopyLRC(QString &FromDir, QString &ToDir, const QString &Musicname)
-{
-    if (auto copy = writeLyric(FromDir, ToDir, Musicname, PlayerRoot()))
-        copy->finish();
-}

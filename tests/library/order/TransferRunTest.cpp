@@ -235,6 +235,30 @@ TEST_F(TransferTest, AFailedCopyIsMarkedAndReported)
     EXPECT_EQ(diskRefreshes, 1);
 }
 
+// The player's root was missing when it was taken, so nothing was recorded; a folder stands at
+// that path later. No record is a player gone: nothing is written there.
+TEST_F(TransferTest, WithoutARecordOfThePlayerNothingIsWritten)
+{
+    setFlag("LyricsImport", "Lyrics", true);
+    setFlag("LyricsImport", "MusicDir", true);
+    addFixture(QStringLiteral("song.mp3"), QStringLiteral("a.mp3"));
+    addFixture(QStringLiteral("song.ogg"), QStringLiteral("b.ogg"));
+    makeFile(QStringLiteral("songs/a.lrc"));
+    list->addAll(local);
+    ASSERT_EQ(statuses(), QStringList(2, OrderStatus::Ready));
+    ASSERT_TRUE(QDir(player).removeRecursively());
+    ChosenPlayer::instance().take(player);
+    ASSERT_TRUE(ChosenPlayer::instance().identity().isEmpty());
+    ASSERT_TRUE(QDir().mkpath(player));
+    run->gotheorder();
+    EXPECT_EQ(QDir(player).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_FALSE(marks.contains(QStringLiteral("a.mp3=√")));
+    EXPECT_FALSE(marks.contains(QStringLiteral("b.ogg=√")));
+    ASSERT_FALSE(failures.isEmpty());
+    EXPECT_EQ(failures.first(), QStringLiteral("a.mp3: ") + PlayerRoot::GoneText);
+    EXPECT_EQ(reloads, QStringList{QStringLiteral("clear")}); // the bare folder is not listed
+}
+
 TEST_F(TransferTest, ADiskWithoutSizeEndsFullAndKeepsTheProjectedUse)
 {
     addFixture(QStringLiteral("song.mp3"), QStringLiteral("a.mp3"));
