@@ -152,6 +152,15 @@ bool copyData(int in, int out, qint64 total, const FileCopy::Progress &progress,
     // A followed copy writes aside from the window: a step only sets how finely the disk is
     // followed, and fewer steps cost less.
     const qint64 largest = behind ? FileCopy::ChunkBytes * 4 : FileCopy::ChunkBytes;
+    // The bar moves by whole steps of a followed copy: a small song takes a few of them, and on
+    // a slow disk none takes it much longer than a tenth of a second.
+    const auto followedStep = [&] {
+        const qint64 speed = behind->bytesPerSecond();
+        const qint64 most = std::min(total / 4, speed > 0 ? speed / 10 : largest);
+        return std::clamp(most, FileCopy::SmallestStep, largest);
+    };
+    if (behind)
+        step = std::min(step, followedStep());
     std::vector<char> buffer(static_cast<size_t>(largest));
     QElapsedTimer stepTime;
     for (;;) {
@@ -177,12 +186,18 @@ bool copyData(int in, int out, qint64 total, const FileCopy::Progress &progress,
                 progress(done, total);
             continue;
         }
+        step = std::min(step, followedStep());
         while (behind->farAhead())
             behind->waitForDisk(DiskWaitStep);
     }
     // The song is done once (nearly) all of it is on the disk: the bar has (nearly) reached the
-    // end before the next song is shown, and its commit has little left to wait for.
-    while (behind && behind->onDisk(followed) < done && !behind->closeBehind())
+    // end before the next song is shown, and its commit has little left to wait for. Nearly is
+    // a small lead, and no more than a tenth of a second of the disk's speed.
+    const auto nearlyAll = [&] {
+        const qint64 left = done - behind->onDisk(followed);
+        return left <= 0 || (behind->closeBehind() && left <= behind->bytesPerSecond() / 10);
+    };
+    while (behind && !nearlyAll())
         behind->waitForDisk(DiskWaitStep);
     if (done == 0 && progress)
         progress(0, total);

@@ -2,6 +2,7 @@
 #include "common/LoopDisk.h"
 #include "common/PrivateDisk.h"
 #include "common/TestPaths.h"
+#include "common/TimeBounds.h"
 #include "library/FileCopy.h"
 #include "library/FolderNames.h"
 #include "library/order/CaseClash.h"
@@ -494,6 +495,85 @@ TEST_P(SlowDiskTest, TheBarAndTheMarksFollowTheDisk)
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, SlowDiskTest, ::testing::Values(LoopDisk::Ext4, LoopDisk::ExfatFuse));
+
+// Small songs on a very slow stick: the bar moves within each song as its bytes reach the
+// device, from soon after the song is shown, and never runs far ahead of the device. A bar that
+// shows only whole songs stays at 0 % for the whole of each (1.5 s and 3 s here).
+class SmallSongsTest : public TransferTest, public ::testing::WithParamInterface<LoopDisk::Kind>
+{
+};
+
+TEST_P(SmallSongsTest, TheBarMovesWithinEverySong)
+{
+    constexpr qint64 Speed = 100000; // bytes a second
+    const QStringList names{QStringLiteral("a.mp3"), QStringLiteral("b.mp3")};
+    const qint64 sizes[] = {150000, 300000};
+    for (int k = 0; k < names.size(); ++k)
+        addLocal(names[k], sizes[k]);
+    list->addAll(local);
+    ASSERT_EQ(statuses(), QStringList({OrderStatus::Ready, OrderStatus::Ready}));
+    QDir().mkdir(tmp.filePath(QStringLiteral("disk")));
+    const int status = runOnPrivateDisk(tmp.filePath(QStringLiteral("disk")), "100m", [&] {
+        LoopDisk disk(tmp.filePath(QStringLiteral("disk/disk.img")), player, GetParam());
+        if (!disk.ok()) {
+            std::fprintf(stderr, "%s\n", disk.why());
+            return PrivateDiskUnavailable;
+        }
+        ChosenPlayer::instance().take(player);
+        if (!disk.throttle(Speed))
+            return PrivateDiskUnavailable;
+        QElapsedTimer clock;
+        const qint64 base = disk.bytesWritten();
+        QVector<qint64> shownAt(names.size(), -1), movedAt(names.size(), -1);
+        QVector<bool> between(names.size(), false);
+        qint64 ahead = 0;
+        QTimer tick;
+        tick.setInterval(10);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            Form6 *w = Form6::current();
+            if (!w)
+                return;
+            for (int k = 0; k < names.size(); ++k) {
+                if (!w->lblFile()->text().contains(names[k]))
+                    continue;
+                if (shownAt[k] < 0)
+                    shownAt[k] = clock.elapsed();
+                const double value = w->PBar()->Value();
+                if (value > 0 && movedAt[k] < 0)
+                    movedAt[k] = clock.elapsed();
+                between[k] = between[k] || (value > 0 && value < 100);
+                qint64 before = 0;
+                for (int j = 0; j < k; ++j)
+                    before += sizes[j];
+                const qint64 shown = before + qint64(value / 100.0 * double(sizes[k]));
+                ahead = std::max(ahead, shown - (disk.bytesWritten() - base));
+            }
+        });
+        clock.start();
+        tick.start();
+        run->gotheorder();
+        tick.stop();
+        if (!failures.isEmpty() || marks != QStringList({"a.mp3=√", "b.mp3=√"}))
+            return 1;
+        for (int k = 0; k < names.size(); ++k) {
+            std::fprintf(stderr, "song %d shown at %lld ms, moved at %lld ms%s\n", k, static_cast<long long>(shownAt[k]),
+                         static_cast<long long>(movedAt[k]), between[k] ? "" : ", never between 0 and 100 %");
+            // The first song waits for nothing before it; a later one may wait for a commit.
+            if (shownAt[k] < 0 || movedAt[k] < 0 || movedAt[k] - shownAt[k] > scaledMs(k == 0 ? 700 : 1000) || !between[k])
+                return 2 + k;
+        }
+        // A step of the copy may be counted once it is written; never more than that and the
+        // file system's own bytes beside it.
+        if (ahead > 2 * FileCopy::SmallestStep) {
+            std::fprintf(stderr, "the bar ran %lld bytes ahead of the device\n", static_cast<long long>(ahead));
+            return 5;
+        }
+        return 0;
+    });
+    EXPECT_PRIVATE_DISK_PASSED(status) << "kind " << int(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, SmallSongsTest, ::testing::Values(LoopDisk::Ext4, LoopDisk::ExfatFuse));
 
 // The player's fuse daemon stopped for two seconds right after the first commit, as it is held
 // up while it flushes one: the run's look-up of the disk's figures then waits for it, and so do
