@@ -57,6 +57,35 @@ FileCopy::Result failure(int err, const QString &message)
 
 const FileCopy::Result Success{true, 0, QString()};
 
+// The characters of name that FAT, exFAT and NTFS do not allow in a file name, as the user's
+// text; empty when it has none.
+QString refusedCharacters(const QString &name)
+{
+    QString shown;
+    bool control = false;
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
+            control = true;
+        } else if (QStringLiteral(":?*\"<>|\\").contains(c)) {
+            const QString quoted = QStringLiteral("“") + c + QStringLiteral("”");
+            if (!shown.contains(quoted))
+                shown += (shown.isEmpty() ? QString() : QStringLiteral(" ")) + quoted;
+        }
+    }
+    if (control)
+        shown += (shown.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("控制字符");
+    return shown;
+}
+
+// Making the file failed: a name the disk's file system refuses is said as such.
+FileCopy::Result notMade(int err, const QByteArray &name)
+{
+    const QString refused = refusedCharacters(QFile::decodeName(name));
+    if (!refused.isEmpty() && (err == ENOENT || err == EINVAL || err == EILSEQ))
+        return failure(err, QStringLiteral("文件名含有播放器不允许的字符: ") + refused);
+    return failure(err, false);
+}
+
 // A named pipe or a device named like a song would block the copy or never end.
 FileCopy::Result notRegular(const struct stat &st)
 {
@@ -123,6 +152,15 @@ bool copyData(int in, int out, qint64 total, const FileCopy::Progress &progress,
     // A followed copy writes aside from the window: a step only sets how finely the disk is
     // followed, and fewer steps cost less.
     const qint64 largest = behind ? FileCopy::ChunkBytes * 4 : FileCopy::ChunkBytes;
+    // The bar moves by whole steps of a followed copy: a small song takes a few of them, and on
+    // a slow disk none takes it much longer than a tenth of a second.
+    const auto followedStep = [&] {
+        const qint64 speed = behind->bytesPerSecond();
+        const qint64 most = std::min(total / 4, speed > 0 ? speed / 10 : largest);
+        return std::clamp(most, FileCopy::SmallestStep, largest);
+    };
+    if (behind)
+        step = std::min(step, followedStep());
     std::vector<char> buffer(static_cast<size_t>(largest));
     QElapsedTimer stepTime;
     for (;;) {
@@ -148,12 +186,18 @@ bool copyData(int in, int out, qint64 total, const FileCopy::Progress &progress,
                 progress(done, total);
             continue;
         }
+        step = std::min(step, followedStep());
         while (behind->farAhead())
             behind->waitForDisk(DiskWaitStep);
     }
     // The song is done once (nearly) all of it is on the disk: the bar has (nearly) reached the
-    // end before the next song is shown, and its commit has little left to wait for.
-    while (behind && behind->onDisk(followed) < done && !behind->closeBehind())
+    // end before the next song is shown, and its commit has little left to wait for. Nearly is
+    // a small lead, and no more than a tenth of a second of the disk's speed.
+    const auto nearlyAll = [&] {
+        const qint64 left = done - behind->onDisk(followed);
+        return left <= 0 || (behind->closeBehind() && left <= behind->bytesPerSecond() / 10);
+    };
+    while (behind && !nearlyAll())
         behind->waitForDisk(DiskWaitStep);
     if (done == 0 && progress)
         progress(0, total);
@@ -288,7 +332,7 @@ FileCopy::Result FileCopy::prepareHere()
         const int err = errno;
         return diskGone() ? failure(ENODEV, PlayerRoot::GoneText) : failure(err, false);
     }
-    if (!m_disk.isEmpty() && !m_disk.stillHolds(folder.get()))
+    if (m_diskRequired && !m_disk.stillHolds(folder.get()))
         return failure(ENODEV, PlayerRoot::GoneText);
 
     struct stat existing {};
@@ -305,7 +349,7 @@ FileCopy::Result FileCopy::prepareHere()
 
     auto file = std::make_unique<SafeFile>(folder.get(), name);
     if (!file->open())
-        return failure(file->error(), false);
+        return notMade(file->error(), name);
     ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     if (m_behind)
         m_followed = m_behind->follow(file->fd());
@@ -317,7 +361,7 @@ FileCopy::Result FileCopy::prepareHere()
 
 bool FileCopy::diskGone() const
 {
-    return !m_disk.isEmpty() && !m_disk.isMounted();
+    return m_diskRequired && !m_disk.isMounted();
 }
 
 FileCopy::Result FileCopy::finish()
@@ -338,7 +382,7 @@ QVector<FileCopy::Result> FileCopy::finishTogether(const QVector<FileCopy *> &co
     QVector<bool> gone;
     for (int i = 0; i < copies.size(); ++i) {
         const PlayerRoot &disk = copies[i]->m_disk;
-        if (!results[i].ok || disk.isEmpty())
+        if (!results[i].ok || !copies[i]->m_diskRequired)
             continue;
         int at = 0;
         while (at < asked.size() && !(asked[at]->path() == disk.path() && asked[at]->device() == disk.device()))

@@ -42,8 +42,13 @@ public:
 
     // The target folder must lie on this file system; a folder elsewhere (a player unmounted
     // under its mount point) is refused with PlayerRoot::GoneText before anything is made, and a
-    // copy whose disk is no longer mounted once it is committed fails with that text too.
-    void requireDisk(const PlayerRoot &disk) { m_disk = disk; }
+    // copy whose disk is no longer mounted once it is committed fails with that text too. An
+    // empty record is a player gone: nothing is written.
+    void requireDisk(const PlayerRoot &disk)
+    {
+        m_disk = disk;
+        m_diskRequired = true;
+    }
     // The written data is followed to the disk: write() runs no more than about a second of the
     // disk's speed ahead of it, reports the bytes that have reached it, and ends once all have.
     void followBy(std::shared_ptr<WriteBehind> behind) { m_behind = std::move(behind); }
@@ -71,6 +76,7 @@ private:
     QString m_from;
     QString m_to;
     PlayerRoot m_disk;
+    bool m_diskRequired = false;
     // The follower's word on the written data, after it has been flushed: an error it took
     // from the file is lost to the flush.
     bool settled(SafeFile &file);

@@ -10,9 +10,11 @@
 
 namespace {
 constexpr double AheadSeconds = 0.5;
-// Before the first figures, and the least that is let run ahead of a very slow disk.
-constexpr qint64 FirstAllowance = qint64(2) << 20;
-constexpr qint64 LeastAllowance = qint64(512) << 10;
+// Before the first figures nothing runs ahead: each step is waited for, so the first song on a
+// slow disk is followed step by step too. The least that is let run ahead of a very slow disk
+// is a few steps, so its songs are followed as finely.
+constexpr qint64 FirstAllowance = 0;
+constexpr qint64 LeastAllowance = qint64(64) << 10;
 constexpr qint64 MostAllowance = qint64(1) << 30;
 constexpr qint64 HeldBackAllowance = qint64(256) << 10;
 // The speed follows the last seconds of the disk's work, so a disk that slows down is seen soon.
@@ -131,6 +133,12 @@ bool WriteBehind::commitStopsWriter() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_fuse;
+}
+
+qint64 WriteBehind::bytesPerSecond() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_busySeconds < 0.05 ? 0 : qint64(m_busyBytes / m_busySeconds);
 }
 
 qint64 WriteBehind::allowance() const

@@ -49,6 +49,9 @@ public:
     // is followed.
     bool commitStopsWriter() const;
 
+    // The disk's speed as measured so far, bytes a second; 0 before it is known.
+    qint64 bytesPerSecond() const;
+
     // Bytes written and not yet waited for that the writer may run ahead: half a second of the
     // disk's speed as measured so far, a tenth of that while held back.
     qint64 allowance() const;

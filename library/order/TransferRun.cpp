@@ -7,6 +7,7 @@
 #include "core/SongListModel.h"
 #include "device/ChosenPlayer.h"
 #include "library/CopyWithProgress.h"
+#include "library/order/CaseClash.h"
 #include "library/order/FlushBatch.h"
 #include "library/FolderNames.h"
 #include "library/Form6.h"
@@ -55,13 +56,26 @@ struct ReadySong
 {
     QString target;
     std::shared_ptr<FileCopy> song;
+    CaseClash::Clash clash; // when not empty the song may not go, and song is null
+};
+
+// The run's own view of the player's names: one run at a time makes songs ready, in order.
+struct RunNames
+{
+    FolderNames names;
+    CaseClash clashes;
 };
 
 ReadySong readySong(const TargetDirRule &rule, const QString &drive, const QString &source, const QString &name,
-                    const PlayerRoot &disk, const std::shared_ptr<WriteBehind> &behind, bool prepare)
+                    const PlayerRoot &disk, const std::shared_ptr<WriteBehind> &behind, bool prepare,
+                    RunNames &runNames)
 {
     ReadySong ready;
     rule.resolve(drive, ready.target);
+    ready.clash = runNames.clashes.claim(ready.target, name, source, runNames.names.ignoresCase(ready.target),
+                                         runNames.names);
+    if (!ready.clash.isEmpty())
+        return ready;
     ready.song = std::make_shared<FileCopy>(source, ready.target + name);
     ready.song->requireDisk(disk);
     ready.song->followBy(behind);
@@ -104,6 +118,9 @@ void TransferRun::gotheorder()
         PlayerInfo::DiskFigures read;
     };
     const auto figures = std::make_shared<Figures>();
+    // Where each song handed to the flush goes, so a song that fails there gives its name back.
+    const auto runNames = std::make_shared<RunNames>();
+    QHash<int, QString> targets;
     const auto readFigures = [read = m_hooks.readDiskInfo, drive, figures] {
         if (!read)
             return;
@@ -115,8 +132,10 @@ void TransferRun::gotheorder()
     // finds a player gone by itself (ENODEV).
     auto finished = [&, this](int row, const QString &name, const FileCopy::Result &result) {
         gone = gone || result.error == ENODEV;
-        if (!result.ok)
+        if (!result.ok) {
             failures << name + QStringLiteral(": ") + result.message;
+            runNames->clashes.release(targets.value(row), name);
+        }
         if (row < m_orders.count())
             mark(m_orders, row, result.ok ? Mark::Done : Mark::Failed);
         if (!gone && m_hooks.showDiskInfo) {
@@ -176,20 +195,36 @@ void TransferRun::gotheorder()
         // The rule makes a folder only on the player itself, and the copy checks its folder
         // is the player's before it makes anything: nothing lands on the computer's disk.
         const QString source = m_orders.cell(i, ODir);
-        const ReadySong ready = preparedRow == i ? takePrepared()
-                                                 : runAside(
-                                                       [rule = TargetDirRule::read(), &drive, &source, &name, &disk,
-                                                        &behind] { return readySong(rule, drive, source, name, disk, behind, false); },
-                                                       runEvents);
+        const auto readyHere = [&] {
+            return runAside([rule = TargetDirRule::read(), &drive, &source, &name, &disk, &behind, runNames] {
+                return readySong(rule, drive, source, name, disk, behind, false, *runNames);
+            }, runEvents);
+        };
+        ReadySong ready = preparedRow == i ? takePrepared() : readyHere();
+        // The song it clashed with, made ready while this one was, did not arrive after all.
+        if (!ready.clash.isEmpty() && !runNames->clashes.stands(ready.target, ready.clash))
+            ready = readyHere();
         if (const int next = nextReadyRow(i); next >= 0) {
             preparedRow = next;
-            prepared = std::async(std::launch::async, readySong, TargetDirRule::read(), drive, m_orders.cell(next, ODir),
-                                  m_orders.cell(next, ODirAndFile), disk, behind, true);
+            prepared = std::async(std::launch::async,
+                                  [rule = TargetDirRule::read(), drive, source = m_orders.cell(next, ODir),
+                                   name = m_orders.cell(next, ODirAndFile), disk, behind, runNames] {
+                                      return readySong(rule, drive, source, name, disk, behind, true, *runNames);
+                                  });
+        }
+        if (!ready.clash.isEmpty()) {
+            flush.finishAll(); // the rows are marked in their order
+            FileCopy::Result refused;
+            refused.message = CaseClash::reason(ready.clash);
+            failedWrite(i, name, refused);
+            continue;
         }
         const QString &target = ready.target;
         const std::shared_ptr<FileCopy> &song = ready.song;
         const FileCopy::Result written = WriteShown(*song);
+        targets.insert(i, target);
         if (!written.ok) {
+            runNames->clashes.release(target, name);
             flush.finishAll(); // the rows are marked in their order
             failedWrite(i, name, written);
             continue;
@@ -270,10 +305,4 @@ std::shared_ptr<FileCopy> TransferRun::writeLyric(QString &FromDir, QString &ToD
     auto copy = std::make_shared<FileCopy>(FromDir + found, ToDir + targetName);
     copy->requireDisk(disk);
     return copy->write().ok ? copy : nullptr;
-}
-
-void TransferRun::JudgeCopyLRC(QString &FromDir, QString &ToDir, const QString &Musicname)
-{
-    if (auto copy = writeLyric(FromDir, ToDir, Musicname, PlayerRoot()))
-        copy->finish();
 }

@@ -47,10 +47,6 @@ public:
     // runs. Quitting stops it after the song being copied, without listing the player again.
     void gotheorder();
 
-    // Copies the lyric file of Musicname from FromDir to ToDir when there is one; both get a
-    // closing "/". Failures are ignored: a song travels without its lyric then.
-    static void JudgeCopyLRC(QString &FromDir, QString &ToDir, const QString &Musicname);
-
     // What became of a row, in its column OYesOrNo: the text, and the mark as its figure.
     enum class Mark { None, Done, NotRun, Failed };
     static inline const QString Done = QStringLiteral("√");

@@ -2,7 +2,10 @@
 #include "common/LoopDisk.h"
 #include "common/PrivateDisk.h"
 #include "common/TestPaths.h"
+#include "common/TimeBounds.h"
 #include "library/FileCopy.h"
+#include "library/FolderNames.h"
+#include "library/order/CaseClash.h"
 #include "library/Form6.h"
 #include "library/order/TransferRun.h"
 #include "device/ChosenPlayer.h"
@@ -231,6 +234,30 @@ TEST_F(TransferTest, AFailedCopyIsMarkedAndReported)
     EXPECT_TRUE(failures[0].startsWith(QStringLiteral("a.mp3: 无法写入目标文件"))) << failures[0].toStdString();
     EXPECT_EQ(QFileInfo(player + QStringLiteral("Music")).size(), 3);
     EXPECT_EQ(diskRefreshes, 1);
+}
+
+// The player's root was missing when it was taken, so nothing was recorded; a folder stands at
+// that path later. No record is a player gone: nothing is written there.
+TEST_F(TransferTest, WithoutARecordOfThePlayerNothingIsWritten)
+{
+    setFlag("LyricsImport", "Lyrics", true);
+    setFlag("LyricsImport", "MusicDir", true);
+    addFixture(QStringLiteral("song.mp3"), QStringLiteral("a.mp3"));
+    addFixture(QStringLiteral("song.ogg"), QStringLiteral("b.ogg"));
+    makeFile(QStringLiteral("songs/a.lrc"));
+    list->addAll(local);
+    ASSERT_EQ(statuses(), QStringList(2, OrderStatus::Ready));
+    ASSERT_TRUE(QDir(player).removeRecursively());
+    ChosenPlayer::instance().take(player);
+    ASSERT_TRUE(ChosenPlayer::instance().identity().isEmpty());
+    ASSERT_TRUE(QDir().mkpath(player));
+    run->gotheorder();
+    EXPECT_EQ(QDir(player).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_FALSE(marks.contains(QStringLiteral("a.mp3=√")));
+    EXPECT_FALSE(marks.contains(QStringLiteral("b.ogg=√")));
+    ASSERT_FALSE(failures.isEmpty());
+    EXPECT_EQ(failures.first(), QStringLiteral("a.mp3: ") + PlayerRoot::GoneText);
+    EXPECT_EQ(reloads, QStringList{QStringLiteral("clear")}); // the bare folder is not listed
 }
 
 TEST_F(TransferTest, ADiskWithoutSizeEndsFullAndKeepsTheProjectedUse)
@@ -469,6 +496,85 @@ TEST_P(SlowDiskTest, TheBarAndTheMarksFollowTheDisk)
 
 INSTANTIATE_TEST_SUITE_P(Disks, SlowDiskTest, ::testing::Values(LoopDisk::Ext4, LoopDisk::ExfatFuse));
 
+// Small songs on a very slow stick: the bar moves within each song as its bytes reach the
+// device, from soon after the song is shown, and never runs far ahead of the device. A bar that
+// shows only whole songs stays at 0 % for the whole of each (1.5 s and 3 s here).
+class SmallSongsTest : public TransferTest, public ::testing::WithParamInterface<LoopDisk::Kind>
+{
+};
+
+TEST_P(SmallSongsTest, TheBarMovesWithinEverySong)
+{
+    constexpr qint64 Speed = 100000; // bytes a second
+    const QStringList names{QStringLiteral("a.mp3"), QStringLiteral("b.mp3")};
+    const qint64 sizes[] = {150000, 300000};
+    for (int k = 0; k < names.size(); ++k)
+        addLocal(names[k], sizes[k]);
+    list->addAll(local);
+    ASSERT_EQ(statuses(), QStringList({OrderStatus::Ready, OrderStatus::Ready}));
+    QDir().mkdir(tmp.filePath(QStringLiteral("disk")));
+    const int status = runOnPrivateDisk(tmp.filePath(QStringLiteral("disk")), "100m", [&] {
+        LoopDisk disk(tmp.filePath(QStringLiteral("disk/disk.img")), player, GetParam());
+        if (!disk.ok()) {
+            std::fprintf(stderr, "%s\n", disk.why());
+            return PrivateDiskUnavailable;
+        }
+        ChosenPlayer::instance().take(player);
+        if (!disk.throttle(Speed))
+            return PrivateDiskUnavailable;
+        QElapsedTimer clock;
+        const qint64 base = disk.bytesWritten();
+        QVector<qint64> shownAt(names.size(), -1), movedAt(names.size(), -1);
+        QVector<bool> between(names.size(), false);
+        qint64 ahead = 0;
+        QTimer tick;
+        tick.setInterval(10);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            Form6 *w = Form6::current();
+            if (!w)
+                return;
+            for (int k = 0; k < names.size(); ++k) {
+                if (!w->lblFile()->text().contains(names[k]))
+                    continue;
+                if (shownAt[k] < 0)
+                    shownAt[k] = clock.elapsed();
+                const double value = w->PBar()->Value();
+                if (value > 0 && movedAt[k] < 0)
+                    movedAt[k] = clock.elapsed();
+                between[k] = between[k] || (value > 0 && value < 100);
+                qint64 before = 0;
+                for (int j = 0; j < k; ++j)
+                    before += sizes[j];
+                const qint64 shown = before + qint64(value / 100.0 * double(sizes[k]));
+                ahead = std::max(ahead, shown - (disk.bytesWritten() - base));
+            }
+        });
+        clock.start();
+        tick.start();
+        run->gotheorder();
+        tick.stop();
+        if (!failures.isEmpty() || marks != QStringList({"a.mp3=√", "b.mp3=√"}))
+            return 1;
+        for (int k = 0; k < names.size(); ++k) {
+            std::fprintf(stderr, "song %d shown at %lld ms, moved at %lld ms%s\n", k, static_cast<long long>(shownAt[k]),
+                         static_cast<long long>(movedAt[k]), between[k] ? "" : ", never between 0 and 100 %");
+            // The first song waits for nothing before it; a later one may wait for a commit.
+            if (shownAt[k] < 0 || movedAt[k] < 0 || movedAt[k] - shownAt[k] > scaledMs(k == 0 ? 700 : 1000) || !between[k])
+                return 2 + k;
+        }
+        // A step of the copy may be counted once it is written; never more than that and the
+        // file system's own bytes beside it.
+        if (ahead > 2 * FileCopy::SmallestStep) {
+            std::fprintf(stderr, "the bar ran %lld bytes ahead of the device\n", static_cast<long long>(ahead));
+            return 5;
+        }
+        return 0;
+    });
+    EXPECT_PRIVATE_DISK_PASSED(status) << "kind " << int(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, SmallSongsTest, ::testing::Values(LoopDisk::Ext4, LoopDisk::ExfatFuse));
+
 // The player's fuse daemon stopped for two seconds right after the first commit, as it is held
 // up while it flushes one: the run's look-up of the disk's figures then waits for it, and so do
 // the next song's writes, but the window keeps answering, and the run ends with every song on
@@ -541,6 +647,140 @@ TEST_F(TransferTest, TheWindowAnswersWhileThePlayersDaemonIsHeldUp)
     });
     EXPECT_PRIVATE_DISK_PASSED(status);
 }
+
+// The rule on its own: a name the disk or the run holds in another case clashes only where the
+// file system ignores case; the same name is a replace, and a claim given back frees the name.
+TEST(CaseClashRule, ANameTakenInAnotherCaseClashesOnlyWhereCaseIsIgnored)
+{
+    QTemporaryDir tmp;
+    const QString folder = tmp.path() + QLatin1Char('/');
+    QFile disk(folder + QStringLiteral("Song.mp3"));
+    ASSERT_TRUE(disk.open(QIODevice::WriteOnly));
+    disk.close();
+    struct Case
+    {
+        const char *name;
+        bool ignoresCase;
+        const char *clashName, *clashSource;
+    };
+    const Case cases[] = {
+        {"song.mp3", true, "Song.mp3", ""},        // the disk's own, in another case
+        {"Song.mp3", true, "", ""},                // the same name: replaced, as ever
+        {"song.mp3", false, "", ""},               // a disk that tells case apart holds both
+        {"Love.mp3", true, "", ""},                // claimed by the run
+        {"LOVE.mp3", true, "Love.mp3", "/a/Love.mp3"},
+        {"LOVE.mp3", false, "", ""},
+    };
+    FolderNames names;
+    CaseClash clashes;
+    for (const Case &c : cases) {
+        const QString name = QLatin1String(c.name);
+        const CaseClash::Clash clash = clashes.claim(folder, name, QStringLiteral("/a/") + name, c.ignoresCase, names);
+        EXPECT_EQ(clash.name, QLatin1String(c.clashName)) << c.name << c.ignoresCase;
+        EXPECT_EQ(clash.source, QLatin1String(c.clashSource)) << c.name << c.ignoresCase;
+    }
+    const CaseClash::Clash taken = clashes.claim(folder, QStringLiteral("love.MP3"), QStringLiteral("/b/love.MP3"), true, names);
+    ASSERT_EQ(taken.name, QStringLiteral("Love.mp3"));
+    EXPECT_TRUE(clashes.stands(folder, taken));
+    // The first song did not arrive: the name is free again.
+    clashes.release(folder, QStringLiteral("Love.mp3"));
+    EXPECT_FALSE(clashes.stands(folder, taken));
+    EXPECT_TRUE(clashes.claim(folder, QStringLiteral("love.MP3"), QStringLiteral("/b/love.MP3"), true, names).isEmpty());
+    // A folder of the computer's own disk tells case apart.
+    EXPECT_FALSE(names.ignoresCase(folder));
+    EXPECT_FALSE(FolderNames().ignoresCase(folder + QStringLiteral("empty/")));
+
+    EXPECT_EQ(CaseClash::reason({QStringLiteral("Song.mp3"), QString()}),
+              QStringLiteral("播放器不区分文件名的大小写,播放器上已有同名的“Song.mp3”,未复制,以免将其覆盖"));
+    EXPECT_EQ(CaseClash::reason({QStringLiteral("Song.mp3"), QStringLiteral("/m/A/Song.mp3")}),
+              QStringLiteral("播放器不区分文件名的大小写,与本次传输的“Song.mp3” (/m/A/Song.mp3) 同名,未复制,以免将其覆盖"));
+}
+
+// Through the run on real players: two songs whose names differ only in case, one whose name
+// differs in case from a file put on the player after the list was judged, and one whose name
+// holds characters FAT and exFAT refuse. exFAT (through fuse) takes the first of each pair only
+// and says why for the rest; ext4 takes them all.
+struct CaseDiskCase
+{
+    LoopDisk::Kind kind;
+    bool ignoresCase;
+};
+
+class CaseDiskTest : public TransferTest, public ::testing::WithParamInterface<CaseDiskCase>
+{
+};
+
+TEST_P(CaseDiskTest, OneSongPerNameWhereTheDiskIgnoresCase)
+{
+    const CaseDiskCase &c = GetParam();
+    const auto songFile = [&](const QString &folder, const QString &name, char fill) {
+        addLocal(name, 3000, QStringLiteral("T"), QStringLiteral("A"), folder);
+        QFile f(tmp.filePath(folder + QLatin1Char('/') + name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(3000, fill));
+    };
+    songFile(QStringLiteral("songs/A"), QStringLiteral("Song.mp3"), 'a');
+    songFile(QStringLiteral("songs/B"), QStringLiteral("song.mp3"), 'b');
+    songFile(QStringLiteral("songs"), QStringLiteral("Tune.flac"), 't');
+    songFile(QStringLiteral("songs"), QStringLiteral("a:b?.mp3"), 'x');
+    list->addAll(local);
+    capacity->MatchOrderToCapacity();
+    ASSERT_EQ(statuses(), QStringList(4, OrderStatus::Ready));
+    QDir().mkdir(tmp.filePath(QStringLiteral("disk")));
+    const int status = runOnPrivateDisk(tmp.filePath(QStringLiteral("disk")), "100m", [&] {
+        LoopDisk disk(tmp.filePath(QStringLiteral("disk/disk.img")), player, c.kind);
+        if (!disk.ok()) {
+            std::fprintf(stderr, "%s\n", disk.why());
+            return PrivateDiskUnavailable;
+        }
+        ChosenPlayer::instance().take(player);
+        FolderNames names;
+        if (names.ignoresCase(player) != c.ignoresCase)
+            return 1;
+        // Put there after the list was judged.
+        QFile there(player + QStringLiteral("TUNE.FLAC"));
+        if (!there.open(QIODevice::WriteOnly) || there.write("old") != 3)
+            return 2;
+        there.close();
+        run->gotheorder();
+        QStringList onPlayer = QDir(player).entryList(QDir::Files | QDir::Hidden);
+        onPlayer.sort();
+        const QByteArray first = read(player + QStringLiteral("Song.mp3"));
+        if (!c.ignoresCase) {
+            const QStringList all{"Song.mp3", "TUNE.FLAC", "Tune.flac", "a:b?.mp3", "song.mp3"}; // by code point
+            if (onPlayer != all || marks != QStringList({"Song.mp3=√", "song.mp3=√", "Tune.flac=√", "a:b?.mp3=√"})
+                || !failures.isEmpty()) {
+                std::fprintf(stderr, "player %s marks %s\n", qPrintable(onPlayer.join(QLatin1Char(','))),
+                             qPrintable(marks.join(QLatin1Char(','))));
+                return 3;
+            }
+            return 0;
+        }
+        if (onPlayer != QStringList({"Song.mp3", "TUNE.FLAC"}) || first != QByteArray(3000, 'a')
+            || read(player + QStringLiteral("TUNE.FLAC")) != "old") {
+            std::fprintf(stderr, "player %s\n", qPrintable(onPlayer.join(QLatin1Char(','))));
+            return 4;
+        }
+        if (marks != QStringList({"Song.mp3=√", "song.mp3=失败", "Tune.flac=失败", "a:b?.mp3=失败"})) {
+            std::fprintf(stderr, "marks %s\n", qPrintable(marks.join(QLatin1Char(','))));
+            return 5;
+        }
+        const QStringList expected{
+            QStringLiteral("song.mp3: 播放器不区分文件名的大小写,与本次传输的“Song.mp3” (") + tmp.filePath(QStringLiteral("songs/A/Song.mp3"))
+                + QStringLiteral(") 同名,未复制,以免将其覆盖"),
+            QStringLiteral("Tune.flac: 播放器不区分文件名的大小写,播放器上已有同名的“TUNE.FLAC”,未复制,以免将其覆盖"),
+            QStringLiteral("a:b?.mp3: 文件名含有播放器不允许的字符: “:” “?”")};
+        if (failures != expected) {
+            std::fprintf(stderr, "failures %s\n", qPrintable(failures.join(QLatin1Char('|'))));
+            return 6;
+        }
+        return 0;
+    });
+    EXPECT_PRIVATE_DISK_PASSED(status) << "kind " << int(c.kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, CaseDiskTest,
+                         ::testing::Values(CaseDiskCase{LoopDisk::ExfatFuse, true}, CaseDiskCase{LoopDisk::Ext4, false}));
 
 TEST(TransferWindow, CancelAsksTheLoopToStopAndANewShowingStartsFresh)
 {
