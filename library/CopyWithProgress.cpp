@@ -20,16 +20,21 @@ FileCopy::Result WriteWithProgress(FileCopy &copy, ProgressBar *valueControl, Pr
     // The bars may go away while events run.
     QPointer<ProgressBar> value(valueControl), text(textControl);
     return copy.write([&](qint64 done, qint64 total) {
-        // An empty file is complete at once.
-        const double percent = total > 0 ? std::nearbyint(double(done) * (100.0 / double(total))) : 100.0;
-        if (value)
-            value->setValue(percent);
-        if (text) {
-            const double shown = value ? value->Value() : percent;
-            text->setText(QStringLiteral("已完成: ") + QString::number(std::lround(shown)) + QLatin1Char('%'));
-        }
+        ShowCopyProgress(value, text, done, total);
         QCoreApplication::processEvents();
     });
+}
+
+void ShowCopyProgress(ProgressBar *valueControl, ProgressBar *textControl, qint64 done, qint64 total)
+{
+    // An empty file is complete at once; one whose size is not known yet (below 0) has begun.
+    const double percent = total > 0 ? std::nearbyint(double(done) * (100.0 / double(total))) : total == 0 ? 100.0 : 0.0;
+    if (valueControl)
+        valueControl->setValue(percent);
+    if (textControl) {
+        const double shown = valueControl ? valueControl->Value() : percent;
+        textControl->setText(QStringLiteral("已完成: ") + QString::number(std::lround(shown)) + QLatin1Char('%'));
+    }
 }
 
 FileCopy::Result CopyFileWithProgress(const QString &source, const QString &target, ProgressBar *valueControl,

@@ -14,6 +14,9 @@ FileCopy::Result CopyFileWithProgress(const QString &source, const QString &targ
                                       ProgressBar *textControl, std::shared_ptr<WriteBehind> behind = {});
 // Only the writing step of copy, shown the same way; its finish() is the caller's.
 FileCopy::Result WriteWithProgress(FileCopy &copy, ProgressBar *valueControl, ProgressBar *textControl);
+// Shows done bytes of total on the bars as a copy's report does (an empty file is complete, a
+// total below 0 is not known yet).
+void ShowCopyProgress(ProgressBar *valueControl, ProgressBar *textControl, qint64 done, qint64 total);
 // The copy shown on the bar of the progress window Form6 (when it is shown).
 FileCopy::Result Copy(const QString &sFrom, const QString &sTo, std::shared_ptr<WriteBehind> behind = {});
 // The writing step shown on the bar of Form6.

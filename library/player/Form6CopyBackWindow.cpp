@@ -1,13 +1,20 @@
 #include "library/player/Form6CopyBackWindow.h"
 #include "library/CopyWithProgress.h"
 #include "library/Form6.h"
-#include "platform/WriteBehind.h"
+#include "library/player/CopyBackWriter.h"
 
 #include <QLabel>
 
+Form6CopyBackWindow::Form6CopyBackWindow(QWidget *owner) : m_owner(owner) {}
+
+Form6CopyBackWindow::~Form6CopyBackWindow() = default;
+
 void Form6CopyBackWindow::show()
 {
-    m_behind = std::make_shared<WriteBehind>();
+    m_writer = std::make_unique<CopyBackWriter>([](qint64 done, qint64 total) {
+        if (Form6 *window = Form6::current())
+            ShowCopyProgress(window->PBar(), window->PBar(), done, total);
+    });
     Form6::showWindow(m_owner);
 }
 
@@ -25,16 +32,18 @@ void Form6CopyBackWindow::setCommandText(const QString &text)
     }
 }
 
-QString Form6CopyBackWindow::copy(const QString &from, const QString &to)
+void Form6CopyBackWindow::startCopy(const QString &from, const QString &to, Done written, Done settled)
 {
-    const FileCopy::Result result = Copy(from, to, m_behind);
-    if (result.ok)
-        return QString();
-    return result.message.isEmpty() ? FileCopy::errorText(result.error, false) : result.message;
+    m_writer->start(from, to, std::move(written), std::move(settled));
+}
+
+void Form6CopyBackWindow::settleAll(std::function<void()> done)
+{
+    m_writer->settleAll(std::move(done));
 }
 
 void Form6CopyBackWindow::unload()
 {
-    m_behind.reset();
+    m_writer.reset();
     Form6::unload();
 }

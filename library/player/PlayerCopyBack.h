@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
+#include <memory>
 
+class CopyBackSession;
 class CopyBackWindow;
 class PlayerListHost;
 class SongListModel;
@@ -11,8 +13,11 @@ class PlayerCopyBack
 {
 public:
     PlayerCopyBack(const SongListModel &model, PlayerListHost &host, CopyBackWindow &window);
+    ~PlayerCopyBack();
 
-    void back();
+    // Asks for the folder and starts the copy back there; it goes on from the window's event
+    // loop. The session started, nullptr when there was no folder or no song.
+    CopyBackSession *back();
 
     // Where a song of that file name lands in the folder.
     static QString targetPath(const QString &folder, const QString &fileName);
@@ -21,4 +26,5 @@ private:
     const SongListModel &m_model;
     PlayerListHost &m_host;
     CopyBackWindow &m_window;
+    std::unique_ptr<CopyBackSession> m_session; // the last one, kept until the next
 };

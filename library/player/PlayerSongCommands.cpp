@@ -3,7 +3,6 @@
 #include "core/Form3.h"
 #include "core/LockControls.h"
 #include "core/OperationGuard.h"
-#include "core/SharedState.h"
 #include "core/SongListModel.h"
 #include "device/ChosenPlayer.h"
 #include "device/PlayerInfo.h"
@@ -36,10 +35,11 @@ PlayerSongCommands::PlayerSongCommands(MainWindow *window)
     for (const auto &[name, command] : commands)
         if (QAction *a = window->action(QLatin1String(name)))
             connect(a, &QAction::triggered, this, [command = command] { run(command); });
-    // The copy back stops before its next song, as its cancel button does.
+    // The copy back holds the guard itself for as long as it runs.
     if (QAction *a = window->action(QStringLiteral("back")))
         connect(a, &QAction::triggered, this, [this] {
-            run([this] { m_copyBack->back(); }, [] { SharedState::instance().CancelSync = true; });
+            if (OperationGuard::instance().mayStart())
+                m_copyBack->back();
         });
 }
 
@@ -50,11 +50,11 @@ PlayerSongCommands *PlayerSongCommands::of(const MainWindow &window)
     return window.widget()->findChild<PlayerSongCommands *>(QLatin1String(kObjectName));
 }
 
-void PlayerSongCommands::run(const std::function<void()> &command, std::function<void()> stop)
+void PlayerSongCommands::run(const std::function<void()> &command)
 {
     if (!OperationGuard::instance().mayStart())
         return;
-    OperationGuard::Hold hold(std::move(stop));
+    OperationGuard::Hold hold;
     command();
 }
 

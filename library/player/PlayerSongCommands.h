@@ -38,8 +38,8 @@ public:
 
 private:
     // Runs a command under the operation guard, refused while another operation runs (events
-    // run during scans, so a second click could reach here); stop is its safe-stop request.
-    static void run(const std::function<void()> &command, std::function<void()> stop = {});
+    // run during scans, so a second click could reach here).
+    static void run(const std::function<void()> &command);
 
     std::unique_ptr<PlayerSongList> m_list;
     std::unique_ptr<PlayerSongDelete> m_delete;

@@ -9,12 +9,15 @@
 #include "library/player/PlayerListHost.h"
 #include "library/player/PlayerSongList.h"
 #include "core/RowSelection.h"
+#include "library/RunAside.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QVector>
 
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,15 +74,79 @@ bool PlayerSongDelete::deleteSong(const QString &songPath, bool delLrc, FolderNa
         *playerGone = folder.playerGone();
     if (!folder.isOpen())
         return false;
+    FolderNames local;
+    return eraseIn(folder.fd(), songPath, delLrc, lyrics ? *lyrics : local);
+}
+
+bool PlayerSongDelete::eraseIn(int folderFd, const QString &songPath, bool delLrc, FolderNames &lyrics)
+{
+    const int slash = songPath.lastIndexOf(QLatin1Char('/'));
     const QByteArray song = QFile::encodeName(songPath.mid(slash + 1));
-    ::unlinkat(folder.fd(), song.constData(), 0);
+    // A name that was removed is gone; only a failed removal asks what is left.
+    const bool removed = ::unlinkat(folderFd, song.constData(), 0) == 0;
     if (delLrc) {
-        const QByteArray lyric = QFile::encodeName(lyricName(songPath, lyrics));
-        if (!lyric.isEmpty() && isFileIn(folder.fd(), lyric))
-            ::unlinkat(folder.fd(), lyric.constData(), 0);
+        const QByteArray lyric = QFile::encodeName(lyricName(songPath, &lyrics));
+        if (!lyric.isEmpty() && isFileIn(folderFd, lyric))
+            ::unlinkat(folderFd, lyric.constData(), 0);
     }
     struct stat st {};
-    return ::fstatat(folder.fd(), song.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+    return removed || (::fstatat(folderFd, song.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT);
+}
+
+// The lyric files of the folder (names ending in ".lrc" in any case), folded, from one listing.
+QSet<QString> PlayerSongDelete::Eraser::lyricNamesIn(int folderFd)
+{
+    QSet<QString> names;
+    const int listFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    DIR *dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
+    if (!dir) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return names;
+    }
+    while (const dirent *e = ::readdir(dir)) {
+        const qsizetype length = qsizetype(std::strlen(e->d_name));
+        if (length > 4 && qstrnicmp(e->d_name + length - 4, ".lrc", 4) == 0)
+            names.insert(QFile::decodeName(e->d_name).toCaseFolded());
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool PlayerSongDelete::Eraser::erase(const QString &songPath, bool *playerGone)
+{
+    if (playerGone)
+        *playerGone = false;
+    if (songPath.isEmpty())
+        return false;
+    const int slash = songPath.lastIndexOf(QLatin1Char('/'));
+    const QString folderPath = songPath.left(slash + 1);
+    Folder &folder = m_folders[folderPath];
+    if (!folder.handle) {
+        folder.handle = std::make_shared<CheckedFolder>(m_disk.openFolder(folderPath));
+        if (m_delLrc && folder.handle->isOpen())
+            folder.lyrics = lyricNamesIn(folder.handle->fd());
+    }
+    if (playerGone)
+        *playerGone = folder.handle->playerGone();
+    if (!folder.handle->isOpen())
+        return false;
+    // The look-up of a song's lyric file only where the folder holds one of its name.
+    const bool lyric = m_delLrc
+                       && folder.lyrics.contains(
+                           (StripExtension(songPath.mid(slash + 1)) + QStringLiteral(".lrc")).toCaseFolded());
+    return eraseIn(folder.handle->fd(), songPath, lyric, m_lyrics);
+}
+
+int PlayerSongDelete::Eraser::eraseUntilFailure(const QStringList &songs, int from, QVector<int> &erased,
+                                                bool *playerGone)
+{
+    for (int i = from; i < songs.size(); ++i) {
+        if (!erase(songs[i], playerGone))
+            return i;
+        erased.append(i);
+    }
+    return int(songs.size());
 }
 
 QString PlayerSongDelete::allSongsText(const SongListModel &model)
@@ -123,14 +190,20 @@ void PlayerSongDelete::Delall()
     m_host.showSplash(QStringLiteral("正在执行删除操作,请稍候..."));
     m_host.letEventsRun();
     m_host.lockControls(true);
-    QVector<int> gone;
-    FolderNames lyrics; // each folder listed once, not once per song
+    // Last row first, as the rows are taken; the setting and the player are read once.
+    QStringList songs;
+    songs.reserve(m_model.count());
+    for (int row = m_model.count() - 1; row >= 0; --row)
+        songs << m_model.cell(row, ListColumns::LDirTemp);
+    Eraser eraser(PlayerCheck::identity(), delLrcSetting());
+    QVector<int> erased;
     bool playerGone = false;
-    for (int row = m_model.count() - 1; row >= 0; --row) {
-        if (deleteSong(m_model.cell(row, ListColumns::LDirTemp), delLrcSetting(), &lyrics, &playerGone)) {
-            gone.append(row);
-            continue;
-        }
+    for (int at = 0; at < songs.size(); ++at) {
+        // Aside from the window, which keeps answering while thousands of files go.
+        at = runAside([&] { return eraser.eraseUntilFailure(songs, at, erased, &playerGone); },
+                      [this] { m_host.letEventsRun(); });
+        if (at == songs.size())
+            break;
         m_host.hideSplash();
         if (playerGone) {
             showError(m_host, PlayerRoot::GoneText);
@@ -138,7 +211,11 @@ void PlayerSongDelete::Delall()
         }
         showError(m_host, QStringLiteral("删除中出现错误,当前歌曲正在使用中,请稍后删除。"));
     }
-    // The rows go in one step: no window events run during the loop but the messages.
+    QVector<int> gone;
+    gone.reserve(erased.size());
+    for (const int i : erased)
+        gone.append(int(songs.size()) - 1 - i);
+    // The rows go in one step, once their files are gone.
     m_model.removeRowList(gone);
     m_host.closeSplash();
     if (!playerGone) // the bare folder's figures are the computer's disk

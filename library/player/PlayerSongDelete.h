@@ -1,7 +1,14 @@
 #pragma once
-#include <QString>
+#include "library/FolderNames.h"
+#include "platform/PlayerRoot.h"
 
-class FolderNames;
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+
 class PlayerListHost;
 class QItemSelectionModel;
 class SongListModel;
@@ -21,6 +28,34 @@ public:
     // file is left at the song's name. playerGone tells when the player could not be reached.
     static bool deleteSong(const QString &songPath, bool delLrc, FolderNames *lyrics = nullptr,
                            bool *playerGone = nullptr);
+    // Deletes many songs of one player in a row: the player is checked once for each folder
+    // (the handle then reaches that disk only, even when another is mounted in its place later)
+    // and listed once for its lyric files, so a song without one costs no look-up. Safe on a
+    // thread of its own.
+    class Eraser
+    {
+    public:
+        Eraser(const PlayerRoot &disk, bool delLrc) : m_disk(disk), m_delLrc(delLrc) {}
+        // deleteSong for one song.
+        bool erase(const QString &songPath, bool *playerGone = nullptr);
+        // Erases songs[from], songs[from + 1], ... until one stays on the disk: its index, or
+        // songs.size() when all are gone. erased gets the indices of the songs deleted.
+        int eraseUntilFailure(const QStringList &songs, int from, QVector<int> &erased, bool *playerGone);
+
+    private:
+        struct Folder
+        {
+            std::shared_ptr<CheckedFolder> handle;
+            QSet<QString> lyrics;
+        };
+        static QSet<QString> lyricNamesIn(int folderFd);
+
+        PlayerRoot m_disk;
+        bool m_delLrc;
+        QHash<QString, Folder> m_folders;
+        FolderNames m_lyrics;
+    };
+
     // The lyric file of a song as it lies beside it; empty when there is none.
     static QString lyricFile(const QString &songPath, FolderNames *lyrics = nullptr);
     // The file text of Delall's question.
@@ -28,6 +63,8 @@ public:
 
 private:
     static QString lyricName(const QString &songPath, FolderNames *lyrics);
+    // The song (and, when delLrc, its lyric file) deleted through its open folder.
+    static bool eraseIn(int folderFd, const QString &songPath, bool delLrc, FolderNames &lyrics);
     void afterDeleting();
 
     SongListModel &m_model;

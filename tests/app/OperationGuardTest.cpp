@@ -122,6 +122,14 @@ protected:
         tick->start();
     }
 
+    // Fires the command and lets the window's events run until the work it started has ended
+    // (the copy back goes on from the event loop after the command returns).
+    void triggerAndWait(const char *name)
+    {
+        window->action(QLatin1String(name))->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !OperationGuard::instance().isHeld(); }, scaledMs(30000)));
+    }
+
     QString status() const { return window->label(QStringLiteral("Label1(0)"))->text(); }
     void clearStatus() { window->label(QStringLiteral("Label1(0)"))->setText(QString()); }
     // Fires the command; true when it was refused: disabled (the busy lock), or ignored with
@@ -359,7 +367,7 @@ TEST_P(EveryOperation, RefusesTheConflictingCommandsFiredFromItsEventRuns)
             if (!refuses(name))
                 notRefused << QLatin1String(name);
     });
-    window->action(QLatin1String(op.action))->trigger();
+    triggerAndWait(op.action);
 
     ASSERT_EQ(bodiesRun, 1);
     EXPECT_EQ(notRefused, QStringList());
@@ -408,7 +416,7 @@ TEST_P(CopyWindowAbove, TheCopyWindowIsTheMainWindowsOwnAndStaysShownWhenTheMain
         ownerAfterClick = copy->windowHandle()->transientParent();
         shownAfterClick = copy->isVisible() && !copy->isMinimized();
     });
-    window->action(QLatin1String(GetParam()))->trigger();
+    triggerAndWait(GetParam());
 
     ASSERT_EQ(bodiesRun, 1);
     ASSERT_TRUE(window->windowHandle());

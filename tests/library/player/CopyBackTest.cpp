@@ -2,14 +2,17 @@
 #include "common/LoopDisk.h"
 #include "common/PrivateDisk.h"
 #include "controls/ProgressBar.h"
+#include "core/OperationGuard.h"
 #include "library/FileCopy.h"
 #include "library/Form6.h"
+#include "library/player/CopyBackSession.h"
 #include "library/player/CopyBackWindow.h"
 #include "library/player/Form6CopyBackWindow.h"
 #include "library/player/PlayerCopyBack.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -30,7 +33,7 @@ struct RecordingWindow : CopyBackWindow
     void show() override { events << QStringLiteral("show"); }
     void setFileText(const QString &text) override { fileText = text; }
     void setCommandText(const QString &text) override { commandText = text; }
-    QString copy(const QString &from, const QString &to) override
+    QString copy(const QString &from, const QString &to)
     {
         events << QStringLiteral("copy:") + QFileInfo(to).fileName();
         if (duringCopy)
@@ -38,6 +41,15 @@ struct RecordingWindow : CopyBackWindow
         QFile::remove(to);
         return QFile::copy(from, to) ? QString() : QStringLiteral("无法复制");
     }
+    // Copied at once, durable at once.
+    void startCopy(const QString &from, const QString &to, Done written, Done settled) override
+    {
+        const QString error = copy(from, to);
+        written(error);
+        if (error.isEmpty())
+            settled(QString());
+    }
+    void settleAll(std::function<void()> done) override { done(); }
     void unload() override { events << QStringLiteral("unload"); }
 };
 
@@ -277,7 +289,9 @@ TEST_F(CopyBack, OntoASlowDiskTheBarFollowsTheDisk)
         player.scripted.folders.push_back(folder);
         clock.start();
         tick.start();
-        shown.back();
+        const CopyBackSession *session = shown.back();
+        if (!session || !QTest::qWaitFor([&] { return !session->isRunning(); }, 60000))
+            return 5;
         widestGap = std::max(widestGap, clock.elapsed() - last);
         tick.stop();
         for (const QString &name : names)
@@ -297,6 +311,81 @@ TEST_F(CopyBack, OntoASlowDiskTheBarFollowsTheDisk)
         return player.scripted.messages.isEmpty() ? 0 : 4;
     });
     EXPECT_PRIVATE_DISK_PASSED(status) << qPrintable(player.scripted.messages.join(QLatin1Char('|')));
+}
+
+// The copy back goes on from the window's own event loop: the command returns at once, the guard
+// is held until the end, and the end comes once every song is durable under its name. The songs
+// are made durable together: far fewer flushes of the disk than two for each song.
+TEST_F(CopyBack, RunsFromTheEventLoopAndEndsOnceItsSongsAreDurableTogether)
+{
+    constexpr int Songs = 24;
+    onlyKinds({"TypeMp3"});
+    for (int i = 0; i < Songs; ++i)
+        putTagged(QStringLiteral("%1.mp3").arg(i), QByteArray(65536, char('a' + i % 26)));
+    load();
+    const QString disk = path(QStringLiteral("disk"));
+    const QString folder = path(QStringLiteral("computer"));
+    QDir().mkpath(disk);
+    const int status = runOnPrivateDisk(disk, "100m", [&] {
+        LoopDisk computer(disk + QStringLiteral("/disk.img"), folder, LoopDisk::Ext4);
+        if (!computer.ok()) {
+            std::fprintf(stderr, "%s\n", computer.why());
+            return PrivateDiskUnavailable;
+        }
+        ChosenPlayer::instance().take(root);
+        ::sync();
+        const qint64 flushesBefore = computer.flushes();
+        Form6CopyBackWindow form6;
+        PlayerCopyBack shown{playerModel, player, form6};
+        player.scripted.folders.push_back(folder);
+        const CopyBackSession *session = shown.back();
+        if (!session || !session->isRunning() || !OperationGuard::instance().isHeld() || !Form6::current())
+            return 1;
+        bool durableAtTheEnd = false;
+        QObject::connect(session, &CopyBackSession::finished, [&] {
+            durableAtTheEnd = computer.flushes() > flushesBefore && !OperationGuard::instance().isHeld()
+                              && QDir(folder).entryList(QDir::Files | QDir::Hidden).size() == Songs;
+        });
+        if (!QTest::qWaitFor([&] { return !session->isRunning(); }, 60000))
+            return 2;
+        const qint64 flushes = computer.flushes() - flushesBefore;
+        for (int i = 0; i < Songs; ++i)
+            if (contentOf(folder + QStringLiteral("/%1.mp3").arg(i)) != QByteArray(65536, char('a' + i % 26)))
+                return 3;
+        if (!durableAtTheEnd || Form6::current())
+            return 4;
+        if (flushes > Songs / 3) {
+            std::fprintf(stderr, "%lld flushes for %d songs\n", static_cast<long long>(flushes), Songs);
+            return 5;
+        }
+        return player.scripted.messages.isEmpty() && player.steps().endsWith(QStringLiteral("lock:0")) ? 0 : 6;
+    });
+    EXPECT_PRIVATE_DISK_PASSED(status) << qPrintable(player.scripted.messages.join(QLatin1Char('|')));
+}
+
+// Quitting asks the copy back to stop: the song being written is finished and made durable,
+// none after it is begun, and nothing half written is left.
+TEST_F(CopyBack, QuittingStopsItAfterTheSongBeingWritten)
+{
+    onlyKinds({"TypeMp3"});
+    const QStringList songs{QStringLiteral("1.mp3"), QStringLiteral("2.mp3"), QStringLiteral("3.mp3")};
+    for (const QString &song : songs)
+        putTagged(song, QByteArray(1 << 20, song[0].toLatin1()));
+    load();
+    Form6CopyBackWindow form6;
+    PlayerCopyBack shown{playerModel, player, form6};
+    player.scripted.folders.push_back(target);
+    const CopyBackSession *session = shown.back();
+    ASSERT_TRUE(session && session->isRunning());
+    OperationGuard::instance().requestStop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session->isRunning(); }, 30000));
+    EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("1.mp3")});
+    EXPECT_EQ(contentOf(target + QStringLiteral("/1.mp3")), QByteArray(1 << 20, '1'));
+    EXPECT_FALSE(OperationGuard::instance().isHeld());
+    EXPECT_FALSE(SharedState::instance().CancelSync);
+    EXPECT_EQ(Form6::current(), nullptr);
+    EXPECT_TRUE(player.scripted.messages.isEmpty());
+    EXPECT_EQ(player.steps(), (QStringList{"browse", "lock:1", "lock:0"}));
 }
 
 TEST(CopyBackTarget, FolderAndNameJoinWithOneSlash)

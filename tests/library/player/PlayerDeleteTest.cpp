@@ -4,6 +4,7 @@
 #include "library/player/PlayerSongDelete.h"
 #include "device/ChosenPlayer.h"
 
+#include <cerrno>
 #include <sys/mount.h>
 
 using namespace ListColumns;
@@ -201,4 +202,41 @@ TEST_F(PlayerDelete, NothingIsDeletedOnceThePlayerIsUnmounted)
         });
         EXPECT_PRIVATE_DISK_PASSED(status);
     }
+}
+
+// A delete of many songs checks the player once for each folder and then deletes through the
+// folder's handle: a disk mounted in the player's place afterwards loses nothing, the songs still
+// to go in that folder go from the player itself, and a folder first reached after the swap is
+// refused as a gone player.
+TEST_F(PlayerDelete, ManySongsGoThroughTheFolderAsItWasCheckedEvenWhenAnotherDiskTakesItsPlace)
+{
+    QDir().mkpath(root);
+    const int status = runOnPrivateDisk(root, "4m", [&] {
+        putFile(QStringLiteral("d/1.mp3"));
+        putFile(QStringLiteral("d/2.mp3"));
+        putFile(QStringLiteral("e/3.mp3"));
+        ChosenPlayer::instance().take(root);
+        const QStringList songs{root + QStringLiteral("d/1.mp3"), root + QStringLiteral("d/2.mp3"),
+                                root + QStringLiteral("e/3.mp3")};
+        PlayerSongDelete::Eraser eraser(ChosenPlayer::instance().identity(), true);
+        bool gone = true;
+        if (!eraser.erase(songs[0], &gone) || gone)
+            return 2;
+        // The player's folder d stays reachable through its handle after the swap.
+        const int held = ::open(QFile::encodeName(root + QStringLiteral("d")).constData(), O_RDONLY | O_DIRECTORY);
+        const QByteArray mountPoint = QFile::encodeName(root);
+        if (held < 0 || ::umount2(mountPoint.constData(), MNT_DETACH) != 0 || mountAnotherDisk(mountPoint) != 0)
+            return 3;
+        putFile(QStringLiteral("d/2.mp3"));
+        putFile(QStringLiteral("e/3.mp3"));
+        QVector<int> erased;
+        const int stoppedAt = eraser.eraseUntilFailure(songs, 1, erased, &gone);
+        struct stat st {};
+        const bool playerLostIt = ::fstatat(held, "2.mp3", &st, 0) != 0 && errno == ENOENT;
+        ::close(held);
+        if (stoppedAt != 2 || erased != QVector<int>{1} || !gone || !playerLostIt)
+            return 4;
+        return exists(QStringLiteral("d/2.mp3")) && exists(QStringLiteral("e/3.mp3")) ? 0 : 5;
+    });
+    EXPECT_PRIVATE_DISK_PASSED(status);
 }

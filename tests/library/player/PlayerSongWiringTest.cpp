@@ -6,10 +6,12 @@
 #include "device/ChosenPlayer.h"
 #include "device/DeviceCommands.h"
 #include "device/PlayerDiskService.h"
+#include "core/OperationGuard.h"
 #include "library/Form6.h"
 #include "library/player/PlayerSongCommands.h"
 
 #include <QAction>
+#include <QTest>
 #include <QLabel>
 #include <QTreeView>
 
@@ -89,6 +91,8 @@ TEST_F(PlayerSongWiring, CopyBackRunsOnTheProgressWindowWithRealCopies)
     QDir().mkpath(target);
     player.scripted.folders.push_back(target);
     form.action(QStringLiteral("back"))->trigger();
+    // It goes on from the window's event loop.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !OperationGuard::instance().isHeld(); }, 30000));
 
     EXPECT_EQ(QDir(target).entryList(QDir::Files, QDir::Name), (QStringList{"a.mp3", "b.flac"}));
     QFile copied(target + QStringLiteral("/a.mp3")), original(fixturePath(QStringLiteral("song.mp3")));

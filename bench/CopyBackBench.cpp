@@ -1,0 +1,216 @@
+// "将全部歌曲同步回硬盘..." as the user meets it: the real main window on an X server of its own
+// (xcb), its player a loop-mounted ext4 image holding 60 songs (5-9.4 MB, about 430 MB, a real
+// MP3 head) chosen and listed at start-up; the command is timed from the trigger until its songs
+// are durable and the window is back, against `cp` of the same files to the same folder on the
+// computer's disk (/var/tmp) followed by one `sync` of that file system. Both sides alternate
+// (--rounds N pairs each way), with a cold page cache (caches dropped before each side) and a
+// warm one (the songs read before each side); the process and its children are pinned to the
+// cores --cpus names (2,3 unless told).
+#include "BenchStick.h"
+#include "../tests/common/LoopDisk.h"
+#include "app/Form1.h"
+#include "app/ProgramMain.h"
+#include "core/OperationGuard.h"
+#include "core/Settings.h"
+#include "core/SongListModel.h"
+#include "device/ChosenPlayer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <functional>
+#include <memory>
+
+using namespace BenchStick;
+
+namespace {
+
+constexpr int SongCount = 60;
+
+struct Song
+{
+    QString path;
+    qint64 size;
+};
+
+// A real MP3's bytes, then random ones (nothing on the way compresses them).
+std::vector<Song> makeSongs(const QString &folder)
+{
+    QFile head(QStringLiteral(QM_SOURCE_DIR "/tests/fixtures/song.mp3"));
+    if (!head.open(QIODevice::ReadOnly) || !QDir().mkpath(folder))
+        return {};
+    const QByteArray mp3 = head.readAll();
+    std::vector<Song> songs;
+    QRandomGenerator gen(7);
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (int i = 0; i < SongCount; ++i) {
+        const qint64 size = 5000000 + qint64(gen.bounded(4400000));
+        QFile f(folder + QStringLiteral("/歌曲%1.mp3").arg(i, 2, 10, QLatin1Char('0')));
+        if (!f.open(QIODevice::WriteOnly) || f.write(mp3) != mp3.size())
+            return {};
+        for (qint64 written = mp3.size(); written < size; written += block.size()) {
+            gen.fillRange(reinterpret_cast<quint32 *>(block.data()), block.size() / 4);
+            f.write(block.constData(), std::min<qint64>(block.size(), size - written));
+        }
+        songs.push_back({f.fileName(), size});
+    }
+    return songs;
+}
+
+bool dropCaches()
+{
+    ::sync();
+    QFile f(QStringLiteral("/proc/sys/vm/drop_caches"));
+    return f.open(QIODevice::WriteOnly) && f.write("3\n") == 2;
+}
+
+void readAll(const std::vector<Song> &songs)
+{
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (const Song &s : songs) {
+        QFile f(s.path);
+        if (f.open(QIODevice::ReadOnly))
+            while (f.read(buffer.data(), buffer.size()) > 0) {
+            }
+    }
+}
+
+void emptyFolder(const QString &folder)
+{
+    QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden))
+        QFile::remove(dir.filePath(name));
+    ::sync();
+}
+
+bool holdsAll(const QString &folder, const std::vector<Song> &songs)
+{
+    for (const Song &s : songs)
+        if (QFileInfo(folder + QLatin1Char('/') + QFileInfo(s.path).fileName()).size() != s.size)
+            return false;
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden).size() == int(songs.size());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const QByteArray cores = argument(argc, argv, "--cpus", "2,3");
+    if (!pinTo(cores)) {
+        std::fprintf(stderr, "cannot pin to cores %s\n", cores.constData());
+        return 1;
+    }
+    const int rounds = std::max(1, argument(argc, argv, "--rounds", "5").toInt());
+    XServer server;
+    useOwnDisplay(server);
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    QApplication app(argc, argv);
+
+    QTemporaryDir dir(QStringLiteral("/var/tmp/copybackbench-XXXXXX"));
+    LoopDisk disk(dir.filePath(QStringLiteral("player.img")), dir.filePath(QStringLiteral("PLAYER")), LoopDisk::Ext4,
+                  qint64(1) << 30);
+    if (!disk.ok()) {
+        std::fprintf(stderr, "cannot make the player disk (needs root and a loop device): %s\n", disk.why());
+        return 1;
+    }
+    const std::vector<Song> songs = makeSongs(disk.root() + QStringLiteral("Music"));
+    const QString folder = dir.filePath(QStringLiteral("回传"));
+    if (songs.empty() || !QDir().mkpath(folder) || !dropCaches()) {
+        std::fprintf(stderr, "cannot make the songs, the folder, or drop the caches (needs root)\n");
+        return 1;
+    }
+    qint64 bytes = 0;
+    for (const Song &s : songs)
+        bytes += s.size;
+
+    const StickSystem system(disk.root().chopped(1));
+    Settings::setFilePath(dir.filePath(QStringLiteral("QuavermoorSet.ini")));
+    Dialogs dialogs;
+    dialogs.folder = folder;
+    DialogProvider::install(&dialogs);
+    std::unique_ptr<Form1> window;
+    if (ProgramMain::start(window) != 0 || !ChosenPlayer::instance().isChosen()
+        || window->playerModel()->count() != SongCount) {
+        std::fprintf(stderr, "the program did not take the disk as its player with its %d songs\n", SongCount);
+        return 1;
+    }
+    window->show();
+
+    qint64 widestGap = 0;
+    const std::function<bool()> ours = [&] {
+        EventGaps gaps;
+        gaps.start();
+        window->action(QStringLiteral("back"))->trigger();
+        // The command goes on from the event loop; it has ended once the guard is free.
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!OperationGuard::instance().isHeld())
+                loop.quit();
+        });
+        poll.start(1);
+        loop.exec();
+        gaps.stop();
+        widestGap = std::max(widestGap, gaps.widestMs());
+        return dialogs.messages.isEmpty();
+    };
+    QStringList cpArgs;
+    for (const Song &s : songs)
+        cpArgs << s.path;
+    cpArgs << folder;
+    const std::function<bool()> yardstick = [&] {
+        return run(QStringLiteral("cp"), cpArgs) && run(QStringLiteral("sync"), {QStringLiteral("-f"), folder});
+    };
+    const auto timed = [&](const std::function<bool()> &copy, bool cold) {
+        emptyFolder(folder);
+        if (cold)
+            dropCaches();
+        else
+            readAll(songs);
+        QElapsedTimer t;
+        t.start();
+        if (!copy())
+            return -1.0;
+        const double seconds = double(t.nsecsElapsed()) / 1e9;
+        return holdsAll(folder, songs) ? seconds : -1.0;
+    };
+
+    const double mb = double(bytes) / 1e6;
+    std::printf("%d songs (%.0f MB) from a loop-mounted ext4 player to a folder on /var/tmp, through the main "
+                "window; pinned to cores %s; %d alternated rounds each; load average before %s\n",
+                SongCount, mb, cores.constData(), rounds, qPrintable(loadAverage()));
+    for (const bool cold : {true, false}) {
+        std::vector<double> oursSec, cpSec, ratios;
+        for (int r = 0; r < rounds; ++r) {
+            double a = 0, b = 0;
+            if (r % 2 == 0) {
+                a = timed(ours, cold);
+                b = timed(yardstick, cold);
+            } else {
+                b = timed(yardstick, cold);
+                a = timed(ours, cold);
+            }
+            if (a < 0 || b < 0) {
+                std::fprintf(stderr, "round %d failed: %s\n", r, qPrintable(dialogs.messages.join(QLatin1Char('|'))));
+                return 1;
+            }
+            oursSec.push_back(a);
+            cpSec.push_back(b);
+            ratios.push_back(b / a); // the command's speed relative to cp + sync
+        }
+        std::printf("  %s page cache: command median %.2f s (%.0f MB/s), cp + sync median %.2f s (%.0f MB/s); "
+                    "speed / cp + sync: median %.2f, worst %.2f, best %.2f (goal: at least 0.9); load average %s\n",
+                    cold ? "cold" : "warm", median(oursSec), mb / median(oursSec), median(cpSec), mb / median(cpSec),
+                    median(ratios), worst(ratios), *std::max_element(ratios.begin(), ratios.end()),
+                    qPrintable(loadAverage()));
+    }
+    std::printf("  longest time without window events during the commands: %lld ms\n",
+                static_cast<long long>(widestGap));
+    window->close();
+    window.reset();
+    DialogProvider::install(nullptr);
+    Settings::setFilePath(QString());
+    return 0;
+}
