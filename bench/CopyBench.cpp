@@ -1,5 +1,6 @@
-// The transfer as the user meets it: the real main window (offscreen) with every command
-// attached, its player chosen at start-up, the songs added and put on the order list; then
+// The transfer as the user meets it: the real main window on an X server of the benchmark's own
+// (Xvfb, Qt's xcb platform; offscreen only where none can start, and then it says so) with every
+// command attached, its player chosen at start-up, the songs added and put on the order list; then
 // "开始传输" is timed from the trigger to the reloaded player list, against `cp` of the same
 // files followed by one sync of the player, to the same disk. The player is a loop-mounted image
 // the benchmark makes and removes: ext4, or exFAT through fuse (--fs exfat), optionally slowed
@@ -7,9 +8,15 @@
 // MP3 head) lie on /var/tmp. The two sides alternate (--rounds N pairs); the figures are medians
 // and extremes.
 //
+// Both sides, the X server with them, run on the same cores (--cores LIST, else the last two the
+// caller may use). Where the window's time goes is given for the command's rounds: the time its
+// thread spends in events (painting apart, for each window) and the number of paints.
+//
 // The sync of the yardstick is the one that makes the copies durable on that disk: `sync -f`
 // of the file system; through fuse that writes the data to the device but sends it no cache
 // flush, so an fsync of the device follows (`sync /dev/loopN`), as the program's own flush does.
+#include "bench/BenchCommon.h"
+#include "bench/BenchWindow.h"
 #include "app/Form1.h"
 #include "app/ProgramMain.h"
 #include "core/DialogProvider.h"
@@ -30,6 +37,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -48,14 +56,6 @@ bool run(const QString &program, const QStringList &args)
         return false;
     }
     return true;
-}
-
-void write(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(data);
 }
 
 // The player disk: a loop-mounted image of 1 GB.
@@ -133,63 +133,6 @@ private:
     bool m_mounted = false;
 };
 
-// The system as the program sees it (QUAVERMOOR_SYSROOT): the player disk as the one USB stick,
-// mounted where the image really is mounted.
-class StickSystem
-{
-public:
-    explicit StickSystem(const QString &mountPoint)
-    {
-        const QString r = m_root.path();
-        const QString parent = QStringLiteral("devices/pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0");
-        const QString disk = r + QStringLiteral("/sys/") + parent + QStringLiteral("/block/sdb");
-        const QString part = disk + QStringLiteral("/sdb1");
-        write(disk + QStringLiteral("/removable"), "1\n");
-        write(disk + QStringLiteral("/dev"), "8:16\n");
-        write(r + QStringLiteral("/sys/") + parent + QStringLiteral("/vendor"), "Generic \n");
-        write(r + QStringLiteral("/sys/") + parent + QStringLiteral("/model"), "Flash Disk      \n");
-        QFile::link(QStringLiteral("../.."), disk + QStringLiteral("/device"));
-        write(part + QStringLiteral("/partition"), "1\n");
-        write(part + QStringLiteral("/dev"), "8:17\n");
-        for (const QString &at : {QStringLiteral("/sys/dev/block/8:17"), QStringLiteral("/sys/class/block/sdb1")}) {
-            QDir().mkpath(r + at.left(at.lastIndexOf(QLatin1Char('/'))));
-            QFile::link(QStringLiteral("../../") + part.mid(r.size() + 5), r + at);
-        }
-        for (const QString &at : {QStringLiteral("/sys/dev/block/8:16"), QStringLiteral("/sys/class/block/sdb")})
-            QFile::link(QStringLiteral("../../") + disk.mid(r.size() + 5), r + at);
-        write(r + QStringLiteral("/run/udev/data/b8:17"), "E:ID_FS_LABEL=PLAYER\nE:ID_FS_TYPE=vfat\nE:ID_FS_VERSION=FAT32\n");
-        write(r + QStringLiteral("/proc/self/mountinfo"),
-              "21 27 0:20 / /proc rw,relatime - proc proc rw\n"
-              "22 27 0:21 / /sys rw,relatime - sysfs sysfs rw\n"
-              "27 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-              "40 27 8:17 / "
-                  + QFile::encodeName(mountPoint).replace(" ", "\\040") + " rw,nosuid,nodev - vfat /dev/sdb1 rw\n");
-        qputenv("QUAVERMOOR_SYSROOT", QFile::encodeName(r));
-    }
-    ~StickSystem() { qunsetenv("QUAVERMOOR_SYSROOT"); }
-
-private:
-    QTemporaryDir m_root;
-};
-
-// Answers the folder dialog with the song folder; every other dialog is cancelled, and a
-// message (a failure) is kept.
-struct BenchDialogs : DialogProvider
-{
-    QString folder;
-    QStringList messages;
-    QString existingDirectory(QWidget *, const QString &, const QString &) override { return folder; }
-    QStringList openFileNames(QWidget *, const QString &, const QString &, const QStringList &) override { return {}; }
-    QString openFileName(QWidget *, const QString &, const QString &, const QStringList &) override { return {}; }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QStringList &) override { return {}; }
-    std::optional<unsigned> color(QWidget *, unsigned) override { return std::nullopt; }
-    void message(QWidget *, QMessageBox::Icon, const QString &title, const QString &text) override
-    {
-        messages << title + QStringLiteral(": ") + text;
-    }
-    bool confirmDelete(QWidget *, const QString &, const QString &) override { return false; }
-};
-
 struct Song
 {
     QString path;
@@ -220,19 +163,73 @@ std::vector<Song> makeSongs(const QString &folder, int count)
     return songs;
 }
 
-double median(std::vector<double> v)
+// The window thread's time in events while counting: all of it, and the repaints (an update
+// request paints a window's changed part and hands it to the display) and paints of each window.
+class TimedApplication : public QApplication
 {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+public:
+    using QApplication::QApplication;
+    struct Window
+    {
+        double repaintMs = 0;
+        double paintMs = 0; // of that, in the widgets' paint handlers
+        int repaints = 0;
+        int paints = 0;
+    };
+    bool counting = false;
+    double eventMs = 0;
+    int barPaints = 0; // of the copy window's bar
+    std::map<QString, Window> windows; // by the window's name
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!counting)
+            return QApplication::notify(receiver, event);
+        const QEvent::Type type = event->type();
+        QString window;
+        bool bar = false;
+        if ((type == QEvent::UpdateRequest || type == QEvent::Paint) && receiver->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(receiver);
+            window = widget->window()->objectName();
+            bar = type == QEvent::Paint && widget->objectName() == QLatin1String("PBar");
+        }
+        const bool outer = m_depth++ == 0;
+        QElapsedTimer t;
+        t.start();
+        const bool result = QApplication::notify(receiver, event);
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        --m_depth;
+        if (outer)
+            eventMs += ms;
+        if (type == QEvent::UpdateRequest && !window.isNull()) {
+            windows[window].repaintMs += ms;
+            ++windows[window].repaints;
+        } else if (type == QEvent::Paint && !window.isNull()) {
+            ++windows[window].paints;
+            windows[window].paintMs += ms;
+            barPaints += bar && window == QLatin1String("Form6");
+        }
+        return result;
+    }
+
+private:
+    int m_depth = 0;
+};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Before any thread or the X server starts: they inherit the cores.
+    const std::vector<int> cores = Bench::chooseCores(argc, argv, 2);
+    if (!Bench::pin(cores)) {
+        std::fprintf(stderr, "cannot pin to the cores asked for\n");
+        return 1;
+    }
+    XServer server;
+    const bool onX = Bench::useOwnDisplay(server);
     qputenv("SDL_AUDIODRIVER", "dummy");
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     bool exfat = false;
     qint64 slowBps = 0;
     int rounds = 0;
@@ -271,10 +268,10 @@ int main(int argc, char **argv)
     }
     run(QStringLiteral("sync"), {});
 
-    const StickSystem system(disk.mountPoint());
+    const Bench::StickSystem system(disk.mountPoint());
     Settings::setFilePath(dir.filePath(QStringLiteral("QuavermoorSet.ini")));
     Settings::write(QStringLiteral("MusicTrans"), QStringLiteral("RootDir"), QStringLiteral("1"));
-    BenchDialogs dialogs;
+    Bench::BenchDialogs dialogs;
     dialogs.folder = songFolder;
     DialogProvider::install(&dialogs);
     std::unique_ptr<Form1> window;
@@ -295,8 +292,11 @@ int main(int argc, char **argv)
         cpArgs << s.path;
     cpArgs << disk.root();
 
-    // The longest time the window went without running its events during the transfers.
+    // The longest time the window went without running its events during the transfers, and
+    // when the loop over the songs ended (the player list is emptied for its reload).
     qint64 widestGapMs = 0;
+    double loopEndSec = 0;
+    std::vector<double> reloadSec;
     const std::function<bool()> ours = [&] {
         QElapsedTimer clock;
         clock.start();
@@ -308,9 +308,21 @@ int main(int argc, char **argv)
             last = clock.elapsed();
         });
         tick.start();
+        loopEndSec = 0;
+        const auto emptied = [&] {
+            if (loopEndSec == 0 && window->playerModel()->count() == 0)
+                loopEndSec = double(clock.nsecsElapsed()) / 1e9;
+        };
+        const QMetaObject::Connection reset = QObject::connect(window->playerModel(), &QAbstractItemModel::modelReset, emptied);
+        const QMetaObject::Connection removed = QObject::connect(window->playerModel(), &QAbstractItemModel::rowsRemoved, emptied);
+        app.counting = true;
         window->action(QStringLiteral("gotheorder"))->trigger();
+        app.counting = false;
+        QObject::disconnect(reset);
+        QObject::disconnect(removed);
         widestGapMs = std::max(widestGapMs, clock.elapsed() - last);
-        return dialogs.messages.isEmpty() && window->orderModel()->count() == 0;
+        reloadSec.push_back(double(clock.nsecsElapsed()) / 1e9 - loopEndSec);
+        return dialogs.messages.isEmpty() && window->orderModel()->count() == 0 && loopEndSec > 0;
     };
     const std::function<bool()> yardstick = [&] { return run(QStringLiteral("cp"), cpArgs) && disk.syncAll(); };
     // Outside the timing: an empty player, listed again, and the order list as the user made it.
@@ -337,6 +349,7 @@ int main(int argc, char **argv)
     };
 
     std::vector<double> oursSec, cpSec, ratios;
+    QStringList roundLines;
     for (int r = 0; r < rounds; ++r) {
         double a = 0, b = 0;
         if (r % 2 == 0) {
@@ -353,7 +366,18 @@ int main(int argc, char **argv)
         oursSec.push_back(a);
         cpSec.push_back(b);
         ratios.push_back(b / a); // speed of ours relative to cp + sync
+        roundLines << QStringLiteral("    round %1: command %2 s (reload %3 s), cp + sync %4 s, ratio %5  (%6)")
+                          .arg(r + 1)
+                          .arg(a, 0, 'f', 2)
+                          .arg(reloadSec.back(), 0, 'f', 2)
+                          .arg(b, 0, 'f', 2)
+                          .arg(b / a, 0, 'f', 2)
+                          .arg(Bench::load());
     }
+    // The window's work over the rounds, taken before the cancel's round.
+    const double eventMs = app.eventMs;
+    const auto windows = app.windows;
+    const int barPaints = app.barPaints;
 
     // On a slowed disk: a cancel two seconds in, as the button does; the run ends after the song
     // being written.
@@ -368,22 +392,34 @@ int main(int argc, char **argv)
             return 1;
         stopMs = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
     }
-    std::sort(ratios.begin(), ratios.end());
     const double mb = double(bytes) / 1e6;
     std::printf("%d songs of 3-8 MB (%.0f MB) onto a loop-mounted %s player", songCount, mb, qPrintable(disk.kind()));
     if (slowBps > 0)
         std::printf(" limited to %.1f MB/s", double(slowBps) / 1e6);
-    std::printf(", songs on /var/tmp; %d alternated rounds\n", rounds);
-    std::printf("  whole command (trigger to reloaded player list): median %6.2f s  %7.1f MB/s\n", median(oursSec),
-                mb / median(oursSec));
-    std::printf("  cp + sync of the player (yardstick):              median %6.2f s  %7.1f MB/s\n", median(cpSec),
-                mb / median(cpSec));
+    std::printf(", songs on /var/tmp; %d alternated rounds on cores %s; %s\n", rounds, qPrintable(Bench::coreText(cores)),
+                onX ? qPrintable(QStringLiteral("windows on Xvfb ") + server.display() + QStringLiteral(" (xcb)"))
+                    : "windows OFFSCREEN (no X server)");
+    for (const QString &line : roundLines)
+        std::printf("%s\n", qPrintable(line));
+    const Bench::Spread o = Bench::spread(oursSec), y = Bench::spread(cpSec), q = Bench::spread(ratios),
+                        later = Bench::spread(std::vector<double>(ratios.begin() + (ratios.size() > 1), ratios.end()));
+    std::printf("  whole command (trigger to reloaded player list): %.2f / %.2f / %.2f s (min / median / max), %.1f MB/s at the median\n",
+                o.min, o.median, o.max, mb / o.median);
+    std::printf("  cp + sync of the player (yardstick):              %.2f / %.2f / %.2f s, %.1f MB/s at the median\n", y.min,
+                y.median, y.max, mb / y.median);
+    std::printf("  speed of the whole command / cp + sync: median %.2f (goal >= 0.95), worst %.2f, worst after the first round %.2f (goal >= 0.85), best %.2f\n",
+                q.median, q.min, later.min, q.max);
+    std::printf("  the window thread in events: %.0f ms a command; ", eventMs / rounds);
+    for (const auto &[name, w] : windows)
+        std::printf("%s %d repaints (%.0f ms) %d paints (%.0f ms); ",
+                    qPrintable(name.isEmpty() ? QStringLiteral("(unnamed)") : name), w.repaints / rounds,
+                    w.repaintMs / rounds, w.paints / rounds, w.paintMs / rounds);
+    std::printf("copy window's bar %d paints (a command)\n", barPaints / rounds);
     std::printf("  longest time without window events during the commands: %lld ms (goal: under 100 ms)\n",
                 static_cast<long long>(widestGapMs));
     if (slowBps > 0)
         std::printf("  a cancel two seconds in: the run ended %lld ms after it\n", static_cast<long long>(stopMs));
-    std::printf("  speed of the whole command / cp + sync: min %.2f  median %.2f  max %.2f (goal: at least 0.9)\n",
-                ratios.front(), median(ratios), ratios.back());
+    std::printf("  %s at the end\n", qPrintable(Bench::load()));
     window->close();
     window.reset();
     DialogProvider::install(nullptr);

@@ -1,16 +1,36 @@
-// The work of one device change on a mount table of 200 entries: list the drives, tell which
-// are removable, and measure every removable one (space, label, file system).
+// One device change on a mount table of 200 entries (20 of them USB sticks). Without a window:
+// list the drives, tell which are removable, and measure every removable one (space, label,
+// file system). Through the real main window on an X server of the benchmark's own: the open
+// chooser's refill after the change, painted, against a bare read of the mount table and a
+// statvfs of each stick; and the disk figures of a chosen stick on the main window, painted,
+// against a bare read of the mount table and one statvfs. The sides alternate on the same cores
+// (--cores LIST, else the last two the caller may use); median and worst.
+#include "bench/BenchCommon.h"
+#include "app/Form1.h"
+#include "app/ProgramMain.h"
+#include "core/Settings.h"
+#include "core/Subclasser.h"
+#include "device/Form5.h"
+#include "device/PlayerControls.h"
 #include "device/PlayerDiskFinder.h"
+#include "device/PlayerDiskService.h"
+#include "device/PlayerInfo.h"
 #include "platform/DiskSpace.h"
 #include "platform/VolumeInfo.h"
 
-#include <QCoreApplication>
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <sys/statvfs.h>
+#include <vector>
 
 static void write(const QString &path, const QByteArray &data)
 {
@@ -41,9 +61,72 @@ static void addDisk(const QString &sys, const QString &udevData, int index, bool
           "E:ID_FS_LABEL_ENC=MY\\x20PLAYER\nE:ID_FS_TYPE=vfat\nE:ID_FS_VERSION=FAT32\n");
 }
 
+// The yardstick: the mount table read and split into its mount points, then a statvfs of each
+// of points (all of them when points is empty, else those named).
+int bareChange(const QByteArray &table, const std::vector<QByteArray> &points)
+{
+    QFile f(QString::fromLocal8Bit(table));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    int answered = 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 5)
+            continue;
+        const QByteArray point = QByteArray(fields[4]).replace("\\040", " ");
+        if (std::find(points.begin(), points.end(), point) == points.end())
+            continue;
+        struct statvfs st {};
+        answered += ::statvfs(point.constData(), &st) == 0;
+    }
+    return answered;
+}
+
+double ms(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Both sides in turns, the one that goes first changing every round.
+void alternate(int rounds, const std::function<void()> &ours, const std::function<void()> &bare,
+               std::vector<double> &oursMs, std::vector<double> &bareMs)
+{
+    for (int r = 0; r < rounds; ++r) {
+        for (int side = 0; side < 2; ++side) {
+            QElapsedTimer t;
+            t.start();
+            if ((side ^ (r & 1)) == 0) {
+                ours();
+                oursMs.push_back(ms(t));
+            } else {
+                bare();
+                bareMs.push_back(ms(t));
+            }
+        }
+    }
+}
+
+void report(const char *what, const std::vector<double> &ours, const char *yardstick, const std::vector<double> &bare)
+{
+    const Bench::Spread o = Bench::spread(ours), b = Bench::spread(bare);
+    std::printf("  %s: median %.3f ms, worst %.3f ms\n", what, o.median, o.max);
+    std::printf("  %s: median %.3f ms, worst %.3f ms\n", yardstick, b.median, b.max);
+    std::printf("  ratio of medians %.1f x (goal: the whole change under 5 ms)  (%s)\n", o.median / b.median,
+                qPrintable(Bench::load()));
+}
+
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Before any thread or the X server starts: they inherit the cores.
+    const std::vector<int> cores = Bench::chooseCores(argc, argv, 2);
+    if (!Bench::pin(cores)) {
+        std::fprintf(stderr, "cannot pin to the cores asked for\n");
+        return 1;
+    }
+    XServer server;
+    const bool onX = Bench::useOwnDisplay(server);
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    QApplication app(argc, argv);
     QTemporaryDir root, media;
     const QString sys = root.path() + QStringLiteral("/sys/");
     const QString udevData = root.path() + QStringLiteral("/run/udev/data");
@@ -95,8 +178,65 @@ int main(int argc, char **argv)
         }
         whole << double(clock.nsecsElapsed()) / 1e6;
     }
-    std::printf("mount table of 200 entries, %d removable drives offered (median of %d changes)\n", offered, rounds);
-    std::printf("listing the removable drives: %.3f ms per change\n", median(listing));
-    std::printf("listing and measuring each of them: %.3f ms per change (goal: under 5 ms)\n", median(whole));
+    std::printf("mount table of 200 entries, %d removable drives offered; cores %s; %s\n", offered,
+                qPrintable(Bench::coreText(cores)), onX ? "windows on Xvfb (xcb)" : "windows OFFSCREEN (no X server)");
+    std::printf("without the window (median of %d changes):\n", rounds);
+    std::printf("  listing the removable drives: %.3f ms per change\n", median(listing));
+    std::printf("  listing and measuring each of them: %.3f ms per change (goal: under 5 ms)  (%s)\n", median(whole),
+                qPrintable(Bench::load()));
+
+    // The main window, no player chosen: more sticks than start-up chooses from.
+    QTemporaryDir work;
+    Settings::setFilePath(work.filePath(QStringLiteral("QuavermoorSet.ini")));
+    std::unique_ptr<Form1> window;
+    if (ProgramMain::start(window) != 0) {
+        std::fprintf(stderr, "the program did not start\n");
+        return 1;
+    }
+    window->show();
+    auto *service = window->findChild<PlayerDiskService *>(QStringLiteral("PlayerDiskService"));
+    const QByteArray tablePath = root.path().toLocal8Bit() + "/proc/self/mountinfo";
+    const QStringList sticks = PlayerDiskFinder::removableRoots();
+    std::vector<QByteArray> stickPoints;
+    for (const QString &stick : sticks)
+        stickPoints.push_back(QFile::encodeName(stick.chopped(1)));
+    std::vector<double> refill, refillBare, figures, figuresBare;
+    int refilled = 0;
+    // Inside the chooser's own loop, as a user meets it: the change, then the painting.
+    QTimer::singleShot(0, [&] {
+        Form5 *chooser = service ? service->chooser() : nullptr;
+        if (!chooser)
+            return;
+        alternate(
+            rounds,
+            [&] {
+                window->subclasser()->deliver();
+                QCoreApplication::processEvents();
+                refilled = int(chooser->roots().size());
+            },
+            [&] { bareChange(tablePath, stickPoints); }, refill, refillBare);
+        chooser->reject();
+    });
+    window->action(QStringLiteral("Search"))->trigger();
+    if (refilled != offered) {
+        std::fprintf(stderr, "the chooser offered %d drives\n", refilled);
+        return 1;
+    }
+    const PlayerControls controls(window.get());
+    const QString stick = sticks.value(0);
+    alternate(
+        rounds,
+        [&] {
+            PlayerInfo::showDiskInfo(controls, stick);
+            QCoreApplication::processEvents();
+        },
+        [&] { bareChange(tablePath, {stickPoints.front()}); }, figures, figuresBare);
+    std::printf("through the main window (%d changes each, alternated):\n", rounds);
+    report("the open chooser refilled and painted", refill, "mount table read + statvfs of each stick", refillBare);
+    report("the disk figures of one stick shown and painted", figures, "mount table read + statvfs of the stick",
+           figuresBare);
+    window->close();
+    window.reset();
+    Settings::setFilePath(QString());
     return 0;
 }

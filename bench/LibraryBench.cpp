@@ -1,6 +1,13 @@
 // Times the local list with 20,000 songs: adding the folder against a bare walk and TagLib read of
-// the same files on as many threads as the tag pass uses, on all cores and on one core, the two
-// sides alternated; then adding one more file, sorting, searching, and the memory in use.
+// the same files on as many threads as the tag pass uses, on all cores and on one core (one of
+// the cores the caller may use, --cores LIST names others), the two sides alternated; then adding
+// one more file, sorting, searching; and the memory the main window holds with all three lists
+// full of the 20,000 songs (in a process of its own: the player is a bind mount of the song
+// folder, which needs root). The windows are on an X server of the benchmark's own.
+#include "bench/BenchCommon.h"
+#include "bench/BenchWindow.h"
+#include "app/Form1.h"
+#include "app/ProgramMain.h"
 #include "core/DialogProvider.h"
 #include "core/ListColumns.h"
 #include "core/Settings.h"
@@ -12,8 +19,10 @@
 #include "library/SongInfoFill.h"
 #include "library/local/frmSearch.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -42,23 +51,9 @@
 namespace {
 constexpr int kSongs = 20000;
 
-// Answers the folder and file dialogs with set paths; everything else cancels.
-struct BenchDialogs : DialogProvider
-{
-    QString folder;
-    QStringList files;
-    QString existingDirectory(QWidget *, const QString &, const QString &) override { return folder; }
-    QStringList openFileNames(QWidget *, const QString &, const QString &, const QStringList &) override { return files; }
-    QString openFileName(QWidget *, const QString &, const QString &, const QStringList &) override { return {}; }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QStringList &) override { return {}; }
-    std::optional<unsigned> color(QWidget *, unsigned) override { return std::nullopt; }
-    void message(QWidget *, QMessageBox::Icon, const QString &, const QString &) override {}
-    bool confirmDelete(QWidget *, const QString &, const QString &) override { return false; }
-};
-
 struct BenchHost : LibraryHost
 {
-    BenchDialogs d;
+    Bench::BenchDialogs d;
     QString count;
     QWidget *dialogParent() override { return nullptr; }
     DialogProvider &dialogs() override { return d; }
@@ -218,18 +213,6 @@ double programAdd(const QString &root, int *rows)
     return s;
 }
 
-struct Spread
-{
-    double min, median, max;
-};
-
-Spread spread(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return {v.front(), n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.back()};
-}
-
 // Alternated runs of both sides, the side that goes first changing every round.
 void compare(const char *title, const QString &root, int threads, int rounds)
 {
@@ -247,20 +230,84 @@ void compare(const char *title, const QString &root, int threads, int rounds)
             }
         }
     }
-    const Spread p = spread(program), b = spread(bare);
+    const Bench::Spread p = Bench::spread(program), b = Bench::spread(bare);
     std::printf("%s, %d rounds (min / median / max):\n", title, rounds);
     std::printf("  add folder:                %.3f / %.3f / %.3f s  (%d rows)\n", p.min, p.median, p.max, rows);
     std::printf("  bare walk + TagLib read:   %.3f / %.3f / %.3f s  (%d files, %d threads)\n", b.min, b.median, b.max,
                 files, threads);
-    std::printf("  ratio of medians:          %.2f x  (goal <= 1.20)\n", p.median / b.median);
+    std::printf("  ratio of medians:          %.2f x  (goal <= 1.20)  (%s)\n", p.median / b.median, qPrintable(Bench::load()));
+}
+bool run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The main window with its three lists full: the player's songs listed from a bind mount of the
+// song folder standing in for the player, the same songs added to the local list, and all of
+// them put on the order list. Prints the memory then in use.
+int windowMemory(const QString &root, const QString &work)
+{
+    const QString point = work + QStringLiteral("/PLAYER");
+    QDir().mkpath(point);
+    if (!run(QStringLiteral("mount"), {QStringLiteral("--bind"), root, point})) {
+        std::printf("memory with all three lists: skipped (the stand-in player is a bind mount, which needs root)\n");
+        return 0;
+    }
+    int result = 1;
+    {
+        const Bench::StickSystem system(point);
+        Settings::write(QStringLiteral("MusicTrans"), QStringLiteral("RootDir"), QStringLiteral("1"));
+        Bench::BenchDialogs dialogs;
+        dialogs.folder = root;
+        DialogProvider::install(&dialogs);
+        std::unique_ptr<Form1> window;
+        if (ProgramMain::start(window) == 0) {
+            window->show();
+            window->action(QStringLiteral("fresh"))->trigger();
+            window->action(QStringLiteral("MNU_OPENJia"))->trigger();
+            window->action(QStringLiteral("Addall"))->trigger();
+            QCoreApplication::processEvents();
+            const int local = window->localModel()->count(), order = window->orderModel()->count(),
+                      player = window->playerModel()->count();
+            std::printf("resident memory:         %.1f MiB with all three lists full: %d local, %d order, %d player rows "
+                        "(goal <= 200)  (%s)\n",
+                        residentMiB(), local, order, player, qPrintable(Bench::load()));
+            result = local == kSongs && order == kSongs && player == kSongs ? 0 : 1;
+        } else {
+            std::printf("memory with all three lists: the program did not start\n");
+        }
+        window.reset();
+        DialogProvider::install(nullptr);
+    }
+    run(QStringLiteral("umount"), {point});
+    return result;
 }
 } // namespace
 
 int main(int argc, char **argv)
 {
+    QString fixtures = QString::fromLocal8Bit(QM_SOURCE_DIR "/tests/fixtures");
+    QStringList memoryArgs; // --window-memory ROOT WORK: the child that measures the window
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--cores")
+            ++i;
+        else if (a == "--window-memory" && i + 2 < argc)
+            memoryArgs = {QString::fromLocal8Bit(argv[i + 1]), QString::fromLocal8Bit(argv[i + 2])}, i += 2;
+        else
+            fixtures = QString::fromLocal8Bit(a);
+    }
+    XServer server;
+    const bool onX = Bench::useOwnDisplay(server);
     QApplication app(argc, argv);
-    const QString fixtures = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                      : QCoreApplication::applicationDirPath() + QStringLiteral("/../../tests/fixtures");
+    if (!memoryArgs.isEmpty()) {
+        Settings::setFilePath(memoryArgs[1] + QStringLiteral("/QuavermoorSet.ini"));
+        return windowMemory(memoryArgs[0], memoryArgs[1]);
+    }
+    if (onX)
+        std::printf("windows on Xvfb %s (xcb)\n", qPrintable(server.display()));
     QTemporaryDir tmp;
     // BENCH_SONGS names a folder to keep the songs in: made when it does not exist yet, so later
     // runs time again without making them.
@@ -328,16 +375,17 @@ int main(int argc, char **argv)
         Settings::write(QStringLiteral("TypeSelect"), QStringLiteral("TypeAAC"), aac ? QStringLiteral("1") : QStringLiteral("0"));
         const char *kinds = aac ? "eight kinds" : "seven kinds, no .aac";
         compare(qPrintable(QStringLiteral("%1, all cores").arg(QLatin1String(kinds))), root, threads, rounds);
-        // One core: the threads the pass starts inherit this thread's affinity, and so do the yardstick's.
-        cpu_set_t all, one;
+        // One core of the caller's: the threads the pass starts inherit this thread's affinity,
+        // and so do the yardstick's.
+        cpu_set_t all;
         sched_getaffinity(0, sizeof all, &all);
-        CPU_ZERO(&one);
-        CPU_SET(0, &one);
-        if (sched_setaffinity(0, sizeof one, &one) == 0) {
-            compare(qPrintable(QStringLiteral("%1, one core (cpu 0)").arg(QLatin1String(kinds))), root, threads, rounds);
+        const std::vector<int> one = Bench::chooseCores(argc, argv, 1);
+        if (one.size() == 1 && Bench::pin(one)) {
+            compare(qPrintable(QStringLiteral("%1, one core (cpu %2)").arg(QLatin1String(kinds), Bench::coreText(one))), root,
+                    threads, rounds);
             sched_setaffinity(0, sizeof all, &all);
         } else {
-            std::printf("one core: affinity could not be set\n");
+            std::printf("one core: affinity could not be set (--cores names one core the caller may use)\n");
         }
     }
 
@@ -348,6 +396,12 @@ int main(int argc, char **argv)
     std::printf("sort by file name:       %.3f s  (goal <= 0.20)\n", sortName);
     std::printf("keyword search:          %.3f s  (goal <= 0.20), %d rows selected\n", search, found);
     std::printf("invert selection:        %.3f s\n", invert);
-    std::printf("resident memory:         %.1f MiB with the list loaded (goal < 200)\n", rss);
-    return 0;
+    std::printf("resident memory:         %.1f MiB with the local list alone\n", rss);
+    std::fflush(stdout);
+    // A process of its own, so nothing the runs above left behind counts.
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--window-memory"), root, tmp.path()});
+    child.waitForFinished(-1);
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 1;
 }

@@ -1,6 +1,5 @@
 // Seeking in the preview player: how long after a seek the first sample at the target leaves
-// through the audio device's callback (SDL's own device thread; the dummy driver where no sound
-// server runs), per kind (WMA at four bit rates), at 4:40 of a 5-minute song (forward and back)
+// through the audio device's callback (SDL's own device thread), per kind (WMA at four bit rates), at 4:40 of a 5-minute song (forward and back)
 // and near the end of 1-hour MP3 and ADTS files. The moment of each seek is swept over one
 // device period, so the wait for the next callback is in the figures: median and worst case.
 // The sweep starts 3 s after the song was opened; the first seek, made as soon as it plays
@@ -9,7 +8,13 @@
 // seek, then decoding and dropping up to the target. Also the time to open the 1-hour MP3
 // without a length header, against a bare libavformat open. Songs are made with ffmpeg (and
 // jmac for APE) in a temporary folder; times in ms.
+// The device is SDL's disk driver writing to /dev/null at a device's real period: it asks for
+// a period's frames every --period-ms ms (12, the whole milliseconds nearest the 11.6 ms of 512
+// frames at 44.1 kHz; the period measured is printed); --driver NAME takes another SDL driver
+// (dummy, or the machine's own). Both sides run on the same cores (--cores LIST, else the last
+// two the caller may use).
 // An argument keeps only the songs whose name holds it ("ape", "1h").
+#include "bench/BenchCommon.h"
 #include "playback/AudioDecoder.h"
 #include "playback/AudioEngine.h"
 
@@ -28,6 +33,7 @@ extern "C" {
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -73,7 +79,7 @@ double ms(const QElapsedTimer &t)
 // The program: from the seek to the first target sample taken by the device's callback, which
 // moves the stream's position past the target. The seek is made phase (0..1) of a period after
 // a callback.
-double programSeek(uint32_t channel, int64_t target, double phase)
+double programSeek(uint32_t channel, int64_t target, double phase, double periodMs)
 {
     AudioEngine &engine = AudioEngine::instance();
     const auto position = [&] { return engine.BASS_ChannelGetPosition(channel); };
@@ -85,7 +91,6 @@ double programSeek(uint32_t channel, int64_t target, double phase)
         if (t.elapsed() > 5000)
             return -1;
     }
-    const double periodMs = 1000.0 * engine.periodFrames() / engine.frequency();
     std::this_thread::sleep_until(std::chrono::steady_clock::now()
                                   + std::chrono::microseconds(int64_t(phase * periodMs * 1000)));
     const int64_t bytes = target * AudioDecoder::FrameBytes;
@@ -97,6 +102,26 @@ double programSeek(uint32_t channel, int64_t target, double phase)
             return -1;
     }
     return ms(t);
+}
+
+// The time between the device's callbacks, from the stream's position moving while it plays.
+double measuredPeriod(uint32_t channel)
+{
+    AudioEngine &engine = AudioEngine::instance();
+    const auto nextCallback = [&] {
+        const int64_t before = engine.BASS_ChannelGetPosition(channel);
+        QElapsedTimer t;
+        t.start();
+        while (engine.BASS_ChannelGetPosition(channel) == before && t.elapsed() < 1000)
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+    };
+    nextCallback();
+    QElapsedTimer t;
+    t.start();
+    constexpr int Callbacks = 32;
+    for (int i = 0; i < Callbacks; ++i)
+        nextCallback();
+    return ms(t) / Callbacks;
 }
 
 // The yardstick: one open file; a key-frame seek, then decode and drop up to the target.
@@ -151,6 +176,21 @@ struct Bare
     }
 };
 
+std::vector<double> periods;
+// The worst seek of each kind (the name's extension) over its files and both directions.
+std::map<QString, double> worstByKind;
+
+void printSummary()
+{
+    std::printf("worst seek of each kind:");
+    for (const auto &[kind, ms] : worstByKind)
+        std::printf("  %s %.1f", qPrintable(kind), ms);
+    std::printf(" ms (goal: each <= 30)\n");
+    const Bench::Spread p = Bench::spread(periods);
+    std::printf("device period measured: %.2f / %.2f / %.2f ms (min / median / max over the cases)\n",
+                p.min, p.median, p.max);
+}
+
 void seekCase(const char *label, const QString &path, double from, double to)
 {
     AudioEngine &engine = AudioEngine::instance();
@@ -165,26 +205,33 @@ void seekCase(const char *label, const QString &path, double from, double to)
     Bare bare(path);
     // A seek as soon as the song plays, before a song decoded ahead (APE at high compression)
     // is; then the sweep once the song has played for a while, as a user who listens first.
-    const double first = programSeek(channel, int64_t(to * AudioDecoder::Rate), 0);
+    const double first = programSeek(channel, int64_t(to * AudioDecoder::Rate), 0, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(std::max<qint64>(0, SettleMs - opened.elapsed())));
+    const double periodMs = measuredPeriod(channel);
+    periods.push_back(periodMs);
     std::vector<double> ours, theirs;
     for (int i = 0; i < Phases; ++i) {
         // Alternated: each round starts from the same place in both.
         const double phase = double(i) / Phases;
-        programSeek(channel, int64_t(from * AudioDecoder::Rate), 0);
+        programSeek(channel, int64_t(from * AudioDecoder::Rate), 0, 0);
         bare.seek(from);
         if (i % 2 == 0) {
-            ours.push_back(programSeek(channel, int64_t(to * AudioDecoder::Rate), phase));
+            ours.push_back(programSeek(channel, int64_t(to * AudioDecoder::Rate), phase, periodMs));
             theirs.push_back(bare.seek(to));
         } else {
             theirs.push_back(bare.seek(to));
-            ours.push_back(programSeek(channel, int64_t(to * AudioDecoder::Rate), phase));
+            ours.push_back(programSeek(channel, int64_t(to * AudioDecoder::Rate), phase, periodMs));
         }
     }
     const bool failed = std::find(ours.begin(), ours.end(), -1.0) != ours.end();
-    std::printf("%-16s %5.0f -> %5.0f s  program %6.2f / %6.2f ms   yardstick %6.2f / %6.2f ms   at opening %6.2f ms%s\n",
+    std::printf("%-16s %5.0f -> %5.0f s  program %6.2f / %6.2f ms   yardstick %6.2f / %6.2f ms   at opening %6.2f ms  "
+                "(%s)%s\n",
                 label, from, to, median(ours), worst(ours), median(theirs), worst(theirs), first,
-                failed || first < 0 ? "   (a seek was never heard)" : "");
+                qPrintable(Bench::load()), failed || first < 0 ? "   (a seek was never heard)" : "");
+    std::fflush(stdout);
+    const QString kind = QString::fromLatin1(label).section(QLatin1Char('.'), -1);
+    double &kindWorst = worstByKind[kind];
+    kindWorst = std::max(kindWorst, failed ? 1e9 : worst(ours));
     engine.BASS_StreamFree(channel);
 }
 
@@ -192,6 +239,32 @@ void seekCase(const char *label, const QString &path, double from, double to)
 
 int main(int argc, char **argv)
 {
+    // Before any thread starts: they inherit the cores.
+    const std::vector<int> cores = Bench::chooseCores(argc, argv, 2);
+    if (!Bench::pin(cores)) {
+        std::fprintf(stderr, "cannot pin to the cores asked for\n");
+        return 1;
+    }
+    QByteArray driver = "disk";
+    int periodMs = 12;
+    QString only;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if ((a == "--cores" || a == "--driver" || a == "--period-ms") && i + 1 < argc) {
+            if (a == "--driver")
+                driver = argv[i + 1];
+            if (a == "--period-ms")
+                periodMs = QByteArray(argv[i + 1]).toInt();
+            ++i;
+        } else {
+            only = QString::fromLocal8Bit(a);
+        }
+    }
+    qputenv("SDL_AUDIODRIVER", driver);
+    if (driver == "disk") {
+        qputenv("SDL_DISKAUDIOFILE", "/dev/null");
+        qputenv("SDL_DISKAUDIODELAY", QByteArray::number(periodMs));
+    }
     QCoreApplication app(argc, argv);
     QTemporaryDir dir(QStringLiteral("/var/tmp/seekbench-XXXXXX"));
     const auto file = [&](const char *name) { return dir.filePath(QLatin1String(name)); };
@@ -214,14 +287,17 @@ int main(int argc, char **argv)
         {"5min.wav", {"-c:a", "pcm_s16le"}},
         {"5min.aiff", {"-c:a", "pcm_s16be"}},
     };
-    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const auto wanted = [&](const char *name) { return QLatin1String(name).contains(only); };
     AudioEngine &engine = AudioEngine::instance();
     if (!engine.BASS_Init(-1, AudioDecoder::Rate)) {
         std::printf("no audio device: %s\n", qPrintable(engine.lastError()));
         return 1;
     }
+    std::printf("driver %s%s, on cores %s; times in ms, median / worst of %d seek moments over the period\n",
+                driver.constData(), driver == "disk" ? qPrintable(QStringLiteral(" (a period every %1 ms)").arg(periodMs)) : "",
+                qPrintable(Bench::coreText(cores)), Phases);
     std::printf("making the songs...\n");
+    std::fflush(stdout);
     for (const Kind &k : kinds)
         if ((wanted(k.name)
              || ((wanted("5min.ape") || wanted("5min-extra.ape") || wanted("5min-insane.ape"))
@@ -258,6 +334,7 @@ int main(int argc, char **argv)
         seekCase(name, file(name), 10, 3550);
         seekCase(name, file(name), 3550, 300);
     }
+    printSummary();
     if (!wanted("1h.mp3"))
         return 0;
 

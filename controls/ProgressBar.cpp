@@ -4,7 +4,12 @@
 #include <QPainter>
 #include <cmath>
 
-ProgressBar::ProgressBar(QWidget *parent) : QWidget(parent) {}
+ProgressBar::ProgressBar(QWidget *parent) : QWidget(parent)
+{
+    // Its paint covers every pixel, so what lies under it is not painted first: the copy
+    // window's bar repaints after every song.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 void ProgressBar::setValue(double value)
 {

@@ -128,19 +128,22 @@ bool AudioDecoder::open(const QString &path)
 
 bool AudioDecoder::slowSeeks() const
 {
+    return keyFrameSeconds() > SlowSeekSeconds;
+}
+
+double AudioDecoder::keyFrameSeconds() const
+{
     if (!m_codec || m_codec->codec_id != AV_CODEC_ID_APE)
-        return false;
+        return 0;
     // The demuxer lists every frame as a key frame; a song shorter than one frame (insane
     // compression puts 27 s in one) has a single one.
     AVStream *stream = m_format->streams[m_stream];
     const int entries = avformat_index_get_entries_count(stream);
     if (entries < 1)
-        return false;
+        return 0;
     const int64_t first = avformat_index_get_entry(stream, 0)->timestamp;
-    const double spacing = entries > 1 ? double(avformat_index_get_entry(stream, 1)->timestamp - first)
-                                             * av_q2d(stream->time_base)
-                                       : double(m_length) / Rate;
-    return spacing > SlowSeekSeconds;
+    return entries > 1 ? double(avformat_index_get_entry(stream, 1)->timestamp - first) * av_q2d(stream->time_base)
+                       : double(m_length) / Rate;
 }
 
 bool AudioDecoder::openCodec()

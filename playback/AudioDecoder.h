@@ -40,6 +40,9 @@ public:
     // Whether a seek decodes seconds of audio from its key frame: Monkey's Audio at its highest
     // compressions puts almost seven seconds in a frame, and a frame decodes only from its start.
     bool slowSeeks() const;
+    // The audio a seek may decode from its key frame before the target, in seconds: the length
+    // of a Monkey's Audio frame (1.7 s at normal compression); 0 where key frames lie close.
+    double keyFrameSeconds() const;
     // Frames handed out since the start of the song.
     int64_t position() const { return m_position; }
     bool atEnd() const { return m_ended && m_pending.empty(); }

@@ -8,13 +8,17 @@
 namespace {
 constexpr size_t RingSamples = size_t(AudioDecoder::Rate) * AudioDecoder::Channels; // one second
 constexpr int64_t ChunkFrames = 4096;
+// A song whose seeks decode more than this from a key frame (Monkey's Audio from its normal
+// compression up: 1.7 s and more) is decoded ahead: on a busy core such a seek takes most of a
+// device period and is heard a period later than any other kind's.
+constexpr double DecodeAheadSeconds = 1.0;
 } // namespace
 
 AudioStream::AudioStream(std::unique_ptr<AudioDecoder> decoder)
     : m_decoder(std::move(decoder)), m_ring(RingSamples)
 {
     m_length = m_decoder->lengthFrames();
-    if (m_decoder->slowSeeks() && m_length > 0 && m_length <= SongCache::MaxFrames) {
+    if (m_decoder->keyFrameSeconds() > DecodeAheadSeconds && m_length > 0 && m_length <= SongCache::MaxFrames) {
         const int cores = int(std::thread::hardware_concurrency());
         m_cache = std::make_unique<SongCache>(m_decoder->path(), m_length, std::clamp(cores - 1, 1, 4));
     }

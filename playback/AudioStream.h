@@ -19,8 +19,8 @@ public:
     // The channel states as the engine reports them.
     enum State { Stopped = 0, Playing = 1, Paused = 3 };
 
-    // A song whose seeks are slow is also decoded ahead into a cache, which plays and seeks
-    // wherever it holds the song.
+    // A song whose seeks decode long from a key frame is also decoded ahead into a cache,
+    // which plays and seeks wherever it holds the song.
     explicit AudioStream(std::unique_ptr<AudioDecoder> decoder);
     ~AudioStream();
     AudioStream(const AudioStream &) = delete;

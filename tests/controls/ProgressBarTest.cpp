@@ -72,4 +72,23 @@ TEST(ProgressBarTest, TextShowsOnlyWithTextStyleThree)
     EXPECT_EQ(bar.Text(), QStringLiteral("未设置可插拔磁盘"));
 }
 
+TEST(ProgressBarTest, PaintsEveryPixelOfItsOwn)
+{
+    // The bar tells Qt that nothing under it needs painting; then its own paint must cover it.
+    ProgressBar bar;
+    EXPECT_TRUE(bar.testAttribute(Qt::WA_OpaquePaintEvent));
+    bar.resize(120, 18);
+    bar.setTextStyle(3);
+    bar.setText(QStringLiteral("已完成: 40%"));
+    for (const double value : {0.0, 40.0, 100.0}) {
+        bar.setValue(value);
+        QImage image(bar.size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        bar.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ASSERT_EQ(qAlpha(image.pixel(x, y)), 255) << value << " at " << x << "," << y;
+    }
+}
+
 } // namespace

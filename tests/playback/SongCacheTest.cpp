@@ -80,6 +80,32 @@ TEST_F(ApeSongs, OnlyLongFramesMakeSeeksSlow)
     }
 }
 
+// A song is decoded ahead where a seek decodes over a second from its key frame: Monkey's Audio
+// from its normal compression up (73728 samples a frame at normal, 294912 at extra high); FLAC,
+// with a frame every tenth of a second, is sought by its decoder alone.
+TEST_F(ApeSongs, SongsWhoseFramesHoldOverASecondAreDecodedAhead)
+{
+    const QString flac = dir->filePath(QStringLiteral("ahead.flac"));
+    ASSERT_TRUE(ffmpegSong(risingToneSource(20, Rate), {QStringLiteral("-c:a"), QStringLiteral("flac"), flac}));
+    const struct
+    {
+        QString path;
+        double frameSeconds;
+        bool ahead;
+    } cases[] = {{normal, 73728.0 / Rate, true}, {extraHigh, 294912.0 / Rate, true}, {flac, 0, false}};
+    for (const auto &c : cases) {
+        AudioDecoder decoder;
+        ASSERT_TRUE(decoder.open(c.path)) << c.path.toStdString();
+        EXPECT_NEAR(decoder.keyFrameSeconds(), c.frameSeconds, 0.001) << c.path.toStdString();
+        auto stream = streamOf(c.path);
+        ASSERT_TRUE(stream);
+        if (c.ahead)
+            EXPECT_TRUE(waitUntil([&] { return stream->decodedAhead(); }, 10000)) << c.path.toStdString();
+        else
+            EXPECT_FALSE(stream->decodedAhead()) << c.path.toStdString();
+    }
+}
+
 // What the cache holds is what playing through gives, sample for sample, across the places
 // where one part's decoding ends and the next one's begins, and it ends where the song does.
 TEST_F(ApeSongs, TheCacheHoldsTheSongAsPlayingThroughGivesIt)
