@@ -1,4 +1,5 @@
 #include "common/PrivateDisk.h"
+#include "common/OnAMount.h"
 #include "platform/FakeSystem.h"
 #include "platform/PlayerRoot.h"
 
@@ -177,6 +178,7 @@ TEST(PlayerRoot, NothingRecordedIsNeverThePlayer)
     EXPECT_TRUE(PlayerRoot().openFolder(QStringLiteral("/")).playerGone());
     QTemporaryDir tmp;
     EXPECT_TRUE(PlayerRoot::record(tmp.filePath(QStringLiteral("missing"))).isEmpty());
+    SKIP_UNLESS_ON_A_MOUNT(tmp.path());
     const PlayerRoot folder = PlayerRoot::record(tmp.path());
     ASSERT_FALSE(folder.isEmpty());
     EXPECT_TRUE(folder.isMounted());

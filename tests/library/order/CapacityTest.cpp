@@ -1,4 +1,5 @@
 #include "OrderTestSupport.h"
+#include "common/OnAMount.h"
 #include "device/ChosenPlayer.h"
 
 using namespace ListColumns;
@@ -80,6 +81,7 @@ TEST_F(CapacityTest, ARootOnlySongThatDoesNotFitIsTakenOutThoughNeverCounted)
 
 TEST_F(CapacityTest, MatchingCreatesTheMusicFolderEvenWithoutATransfer)
 {
+    SKIP_UNLESS_ON_A_MOUNT(player);
     setFlag("MusicTrans", "MusicDirExist", true);
     listSongs({{QStringLiteral("a.mp3"), 10}});
     QDir(player + QStringLiteral("Music")).removeRecursively();
