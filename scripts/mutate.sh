@@ -7,7 +7,8 @@
 #   FAULTS: a text file, one fault a line, four fields separated by tabs:
 #     file (from the top of the sources)  text of the one line it changes  its replacement  tests
 #   The text must occur on exactly one line of the file; only that occurrence is replaced (an
-#   empty replacement removes it). tests is a test program with an optional GoogleTest filter,
+#   empty replacement removes it; under an if without braces write (void)0; instead, or the if
+#   takes the next statement). tests is a test program with an optional GoogleTest filter,
 #   test_platform:SafeFileTest.*:PlayerRoot*; several are separated by spaces. Lines starting
 #   with # and empty lines are skipped.
 #   SCRATCH: the copy (default /tmp/quavermoor-mutate); kept between runs, so only what a fault
