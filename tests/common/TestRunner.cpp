@@ -1,5 +1,6 @@
 #include "common/TestMain.h"
 #include "common/DialogGuard.h"
+#include "platform/PlayerRoot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -52,6 +53,10 @@ int runTestProgram(int argc, char **argv)
         ::mkdir(runtime.constData(), 0700);
         qputenv("XDG_RUNTIME_DIR", runtime);
     }
+    // The suite runs its swapped-disk tests a second time as on a kernel without the never
+    // reused mount id (before Linux 6.8): see tests/CMakeLists.txt.
+    if (qEnvironmentVariableIntValue("QM_WITHOUT_UNIQUE_MOUNT_ID") == 1)
+        PlayerRoot::useUniqueMountId(false);
     const QStringList traces = sessionBusTraces();
     const QStringList before = existing(traces);
     int status = 0;

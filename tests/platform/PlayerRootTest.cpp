@@ -1,5 +1,7 @@
 #include "common/PrivateDisk.h"
+#include "common/OnAMount.h"
 #include "platform/FakeSystem.h"
+#include "platform/MountTable.h"
 #include "platform/PlayerRoot.h"
 
 #include <QDir>
@@ -11,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -99,6 +102,17 @@ class PlayerRootSwap : public ::testing::TestWithParam<bool>
 {
 };
 
+// The device number and the mount table's id of what is mounted on folder now.
+QPair<dev_t, int> mountedIds(const QString &folder)
+{
+    struct stat st {};
+    int id = -1;
+    for (const MountEntry &m : MountTable::read())
+        if (m.mountPoint == folder)
+            id = m.mountId; // the last one listed hides the others
+    return {::stat(QFile::encodeName(folder).constData(), &st) == 0 ? st.st_dev : dev_t(0), id};
+}
+
 // The player gone for good (nothing holds it any more) and another disk mounted in its place:
 // the kernel hands the new mount the old one's mount id and device number.
 TEST_P(PlayerRootSwap, ADiskMountedWhereAReleasedPlayerWasIsAnotherDisk)
@@ -109,8 +123,15 @@ TEST_P(PlayerRootSwap, ADiskMountedWhereAReleasedPlayerWasIsAnotherDisk)
     QDir().mkdir(root);
     const int status = runOnPrivateDisk(root, "1m", [&] {
         const PlayerRoot player = PlayerRoot::record(root + QLatin1Char('/'));
+        const QPair<dev_t, int> before = mountedIds(root);
         if (player.isEmpty() || replace(QFile::encodeName(root)) != 0)
             return 2;
+        // On a busy machine the old mount may not be gone for good yet, and the new one gets other
+        // numbers: tried again until it has the old ones, so only what else was recorded can
+        // tell the two apart.
+        for (int tries = 0; tries < 50 && mountedIds(root) != before; ++tries)
+            if (::umount2(QFile::encodeName(root).constData(), 0) != 0 || mountAnotherDisk(QFile::encodeName(root)) != 0)
+                return 5;
         if (player.isMounted())
             return 3;
         return player.openFolder(root).playerGone() ? 0 : 4;
@@ -177,6 +198,7 @@ TEST(PlayerRoot, NothingRecordedIsNeverThePlayer)
     EXPECT_TRUE(PlayerRoot().openFolder(QStringLiteral("/")).playerGone());
     QTemporaryDir tmp;
     EXPECT_TRUE(PlayerRoot::record(tmp.filePath(QStringLiteral("missing"))).isEmpty());
+    SKIP_UNLESS_ON_A_MOUNT(tmp.path());
     const PlayerRoot folder = PlayerRoot::record(tmp.path());
     ASSERT_FALSE(folder.isEmpty());
     EXPECT_TRUE(folder.isMounted());

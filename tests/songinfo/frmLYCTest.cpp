@@ -1,4 +1,5 @@
 #include "Form2TextFit.h"
+#include "common/OnAMount.h"
 #include "LyricsTestServer.h"
 #include "app/Form1.h"
 #include "core/ListColumns.h"
@@ -139,6 +140,7 @@ TEST_F(frmLYCTest, AFailedSearchSaysSoInsteadOfFindingNothing)
 
 TEST_F(frmLYCTest, DownloadingSavesBesideThePlayerSongAndGivesItsRowTheLyricIcon)
 {
+    SKIP_UNLESS_ON_A_MOUNT(dir.path());
     auto f = open(QStringLiteral("月亮代表我的心"), QStringLiteral("邓丽君"));
     button(*f, "btnSearch")->click();
     f->lsvLrc()->setCurrentItem(f->lsvLrc()->topLevelItem(1));
@@ -178,6 +180,7 @@ TEST_F(frmLYCTest, ADownloadReplacesTheSongsLyricFileOfAnyCase)
 
 TEST_F(frmLYCTest, AnEmptyTitleBoxDownloadsNothingButBlanksAreSearchedAsEmpty)
 {
+    SKIP_UNLESS_ON_A_MOUNT(dir.path());
     auto f = open(QStringLiteral("   "), QStringLiteral("邓丽君"));
     button(*f, "btnSearch")->click();
     EXPECT_EQ(server.lastValue(QStringLiteral("track_name")), QString());
@@ -195,6 +198,7 @@ TEST_F(frmLYCTest, AnEmptyTitleBoxDownloadsNothingButBlanksAreSearchedAsEmpty)
 
 TEST_F(frmLYCTest, AFailedDownloadKeepsTheWindowAndTheList)
 {
+    SKIP_UNLESS_ON_A_MOUNT(dir.path());
     auto f = open(QStringLiteral("月亮代表我的心"), QString());
     button(*f, "btnSearch")->click();
     ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("Music"))).removeRecursively()); // the player was pulled

@@ -1,5 +1,6 @@
 #include "OrderTestSupport.h"
 #include "common/LoopDisk.h"
+#include "common/OnAMount.h"
 #include "common/PrivateDisk.h"
 #include "core/Helpers.h"
 #include "device/ChosenPlayer.h"
@@ -86,6 +87,7 @@ TEST_F(CapacityTest, ARootOnlySongThatDoesNotFitIsTakenOutThoughNeverCounted)
 
 TEST_F(CapacityTest, MatchingCreatesTheMusicFolderEvenWithoutATransfer)
 {
+    SKIP_UNLESS_ON_A_MOUNT(player);
     setFlag("MusicTrans", "MusicDirExist", true);
     listSongs({{QStringLiteral("a.mp3"), 10}});
     QDir(player + QStringLiteral("Music")).removeRecursively();

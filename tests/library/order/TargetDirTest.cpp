@@ -1,4 +1,5 @@
 #include "OrderTestSupport.h"
+#include "common/OnAMount.h"
 #include "common/PrivateDisk.h"
 #include "library/order/TargetDirRule.h"
 #include "device/ChosenPlayer.h"
@@ -41,6 +42,8 @@ class TargetDirTest : public OrderTest, public ::testing::WithParamInterface<Rul
 TEST_P(TargetDirTest, ResolvesTheDestination)
 {
     const RuleCase &c = GetParam();
+    if (c.music && !*c.onPlayer) // the Music folder is made on a recorded player only
+        SKIP_UNLESS_ON_A_MOUNT(player);
     setFlag("MusicTrans", "MusicDirExist", c.music);
     setFlag("MusicTrans", "RootDir", c.root);
     setFlag("MusicTrans", "SelfDirSelect", c.self);
@@ -70,6 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Rule, TargetDirTest, ::testing::ValuesIn(Cases));
 
 TEST_F(OrderTest, TargetDirReadsTheSettingsAtEveryUse)
 {
+    SKIP_UNLESS_ON_A_MOUNT(player);
     QString dest;
     ResolveTargetDir(dest);
     EXPECT_EQ(dest, player);

@@ -1,4 +1,5 @@
 #include "PlayerSongTestSupport.h"
+#include "common/OnAMount.h"
 #include "common/LoopDisk.h"
 #include "common/PrivateDisk.h"
 #include "controls/ProgressBar.h"
@@ -95,6 +96,7 @@ protected:
 
 TEST_F(CopyBack, SongsLandInTheFolderAndNamesAlreadyThereAreSkippedIgnoringCase)
 {
+    SKIP_UNLESS_ON_A_MOUNT(root);
     onlyKinds({"TypeMp3", "TypeWav"});
     putTagged(QStringLiteral("a.mp3"), "player a");
     putTagged(QStringLiteral("b.mp3"), "player b");
@@ -141,6 +143,7 @@ TEST_F(CopyBack, AFolderThatHoldsEverySongCopiesNothing)
 
 TEST_F(CopyBack, CancelDuringTheFirstSongStopsBeforeTheNext)
 {
+    SKIP_UNLESS_ON_A_MOUNT(root);
     onlyKinds({"TypeMp3"});
     putTagged(QStringLiteral("1.mp3"), "one");
     putTagged(QStringLiteral("2.mp3"), "two");
@@ -170,6 +173,7 @@ TEST_F(CopyBack, NoFolderOrNoSongsDoNothing)
 
 TEST_F(CopyBack, SongsThatCouldNotBeCopiedAreToldOnceAtTheEnd)
 {
+    SKIP_UNLESS_ON_A_MOUNT(root);
     onlyKinds({"TypeMp3"});
     putTagged(QStringLiteral("1.mp3"), "one");
     putTagged(QStringLiteral("2.mp3"), "two");

@@ -1,4 +1,5 @@
 #include "PlayerSongTestSupport.h"
+#include "common/OnAMount.h"
 #include "common/PrivateDisk.h"
 #include "library/FolderNames.h"
 #include "library/player/PlayerSongDelete.h"
@@ -33,6 +34,7 @@ protected:
 
 TEST_F(PlayerDelete, OneSongGoesWithOrWithoutItsLyricByTheSetting)
 {
+    SKIP_UNLESS_ON_A_MOUNT(root);
     for (const bool delLrc : {true, false}) {
         SCOPED_TRACE(delLrc);
         playerModel.clear();
@@ -77,6 +79,7 @@ TEST_F(PlayerDelete, NoOrEscapeChangesNothing)
 
 TEST_F(PlayerDelete, ASongThatStaysKeepsItsRowAndNothingIsRefreshed)
 {
+    SKIP_UNLESS_ON_A_MOUNT(root);
     const QString song = putFile(QStringLiteral("a.mp3"));
     putFile(QStringLiteral("A.lrc"));
     load();
@@ -98,6 +101,7 @@ TEST_F(PlayerDelete, ASongThatStaysKeepsItsRowAndNothingIsRefreshed)
 
 TEST_F(PlayerDelete, AllSongsWithOneThatStays)
 {
+    SKIP_UNLESS_ON_A_MOUNT(root);
     onlyKinds({"TypeMp3"});
     putFile(QStringLiteral("1.mp3"), 1048576);
     const QString second = putFile(QStringLiteral("d/2.mp3"), 3 * 1048576);
@@ -124,6 +128,7 @@ TEST_F(PlayerDelete, AllSongsWithOneThatStays)
 
 TEST_F(PlayerDelete, AllOfASingleSongAsksByItsName)
 {
+    SKIP_UNLESS_ON_A_MOUNT(root);
     putFile(QStringLiteral("only.flac"));
     putFile(QStringLiteral("ONLY.LRC"));
     load();
@@ -140,6 +145,7 @@ TEST_F(PlayerDelete, AllOfASingleSongAsksByItsName)
 
 TEST_F(PlayerDelete, ASongOnADiskThatIsGoneIsNotTakenAsDeleted)
 {
+    SKIP_UNLESS_ON_A_MOUNT(root);
     // The row's folder no longer exists: the song was not deleted, the disk is gone.
     EXPECT_FALSE(PlayerSongDelete::deleteSong(root + QStringLiteral("gone/a.mp3"), true));
     EXPECT_FALSE(PlayerSongDelete::deleteSong(QString(), true));

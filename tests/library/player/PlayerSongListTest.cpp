@@ -1,4 +1,5 @@
 #include "PlayerSongTestSupport.h"
+#include "common/OnAMount.h"
 #include "RawNames.h"
 #include "library/FolderScanner.h"
 #include "device/ChosenPlayer.h"
@@ -183,6 +184,8 @@ class PlayerStaleTemporaries : public PlayerSongLoad, public ::testing::WithPara
 TEST_P(PlayerStaleTemporaries, NoHalfFileShowsAndOnlyTheProgramsStaleOnesGo)
 {
     const bool onThePlayer = GetParam();
+    if (onThePlayer) // stale temporaries go on a recorded player only
+        SKIP_UNLESS_ON_A_MOUNT(root);
     const QString song = putSong("song.mp3", QStringLiteral("Music/甲.mp3"));
     const QString half = halfOfAKilledSave(song);
     ASSERT_TRUE(SafeFile::isTemporaryName(QFile::encodeName(half))) << qPrintable(half);

@@ -1,4 +1,5 @@
 #include "PlayerSongTestSupport.h"
+#include "common/OnAMount.h"
 #include "common/DialogGuard.h"
 #include "app/Form1.h"
 #include "app/ProgramMain.h"
@@ -45,6 +46,7 @@ protected:
 
 TEST_F(PlayerSongWiring, AChosenPlayerLoadsAndTheMenuItemsReachTheCommands)
 {
+    SKIP_UNLESS_ON_A_MOUNT(root);
     putSong("song.mp3", QStringLiteral("Music/a.mp3"));
     putFile(QStringLiteral("Music/A.LRC"));
     putSong("song.ogg", QStringLiteral("b.ogg"));
@@ -83,6 +85,7 @@ TEST_F(PlayerSongWiring, AChosenPlayerLoadsAndTheMenuItemsReachTheCommands)
 
 TEST_F(PlayerSongWiring, CopyBackRunsOnTheProgressWindowWithRealCopies)
 {
+    SKIP_UNLESS_ON_A_MOUNT(root);
     putSong("song.mp3", QStringLiteral("Music/a.mp3"));
     putSong("song.flac", QStringLiteral("b.flac"));
     ChosenPlayer::instance().announceChosen();
