@@ -4,6 +4,7 @@
 #include "TagFields.h"
 #include "TagText.h"
 #include "WavSong.h"
+#include <climits>
 #include <taglib/aifffile.h>
 #include <taglib/apetag.h>
 #include <taglib/apefile.h>
@@ -276,8 +277,8 @@ void measureOggFlac(Ogg::FLAC::File *file, SongInfo *info)
     const long long samples = last ? last->absoluteGranularPosition() : 0;
     if (samples <= 0 || info->sampleRate <= 0)
         return;
-    info->durationMs = int(samples * 1000 / info->sampleRate);
-    info->bitRate = int(file->length() * 8LL * info->sampleRate / samples / 1000);
+    info->durationMs = int(qMin<long long>(samples * 1000 / info->sampleRate, INT_MAX));
+    info->bitRate = int(qMin<long long>(file->length() * 8LL * info->sampleRate / samples / 1000, INT_MAX));
 }
 
 } // namespace

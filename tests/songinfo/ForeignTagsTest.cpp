@@ -1,29 +1,19 @@
 // Tags and headers in forms other programs write and TagLib misreads: each is read as other
 // readers read it, and a save keeps every frame the user did not change.
 #include "SongFixtures.h"
+#include "TagFixtures.h"
 #include "common/TestPaths.h"
 #include "songinfo/TagLibrary.h"
 #include <QDir>
 #include <QProcess>
-#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace {
 
 QString u(const char *text) { return QString::fromUtf8(text); }
 
-QByteArray be32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray syncsafe(quint32 value)
-{
-    const char bytes[] = {char((value >> 21) & 0x7F), char((value >> 14) & 0x7F), char((value >> 7) & 0x7F), char(value & 0x7F)};
-    return QByteArray(bytes, 4);
-}
+using TagFixtures::be32;
+using TagFixtures::syncsafe;
 
 quint32 crc32(const QByteArray &bytes)
 {

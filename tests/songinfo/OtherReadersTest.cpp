@@ -38,6 +38,7 @@ struct ReadCase
     Expected expected;
     int judge;
     std::function<QByteArray()> twin = nullptr;
+    const char *twinSuffix = nullptr; // when the twin is of another kind
 };
 
 void PrintTo(const ReadCase &c, std::ostream *os) { *os << c.name; }
@@ -102,6 +103,12 @@ QByteArray itunesLongCommentLast()
     return id3v2(itunesTexts() + itunesPlain("COMM", comment), 4) + mp3();
 }
 
+// ID3v1.0: a comment of 30 bytes and no track.
+QByteArray gbId3v10()
+{
+    return id3v1(gb18030(u("梅花三弄")), gb18030(u("姜育恒")), gb18030(u("再回首")), "1988", gb18030(u("中文注释")));
+}
+
 // The grouping byte stands before the frame's text.
 QByteArray groupingFrames(bool grouped)
 {
@@ -145,8 +152,11 @@ const std::vector<ReadCase> &readCases()
 {
     static const std::vector<ReadCase> cases = {
         {"id3v1_0_gb18030_comment", "mp3",
-         [] { return mp3() + id3v1(gb18030(u("梅花三弄")), gb18030(u("姜育恒")), gb18030(u("再回首")), "1988", gb18030(u("中文注释"))); },
+         [] { return mp3() + gbId3v10(); },
          {"梅花三弄", "姜育恒", "再回首", "1988", "", "中文注释"}, Mutagen | Legacy},
+        // mutagen reads no ID3v1 tag after ADTS frames, the same tag after MPEG frames.
+        {"adts_id3v1_0_gb18030_comment", "aac", [] { return audioOf(QStringLiteral("song.aac")) + gbId3v10(); },
+         {"梅花三弄", "姜育恒", "再回首", "1988", "", "中文注释"}, Twin | Mutagen | Legacy, [] { return mp3() + gbId3v10(); }, "mp3"},
         {"id3v1_1_latin1_fields", "mp3",
          [] { return mp3() + id3v1(latin1(u("pâté")), latin1(u("Beyoncé")), "Album", "2001", latin1(u("café")), 5); },
          {"pâté", "Beyoncé", "Album", "2001", "5", "café"}, Mutagen},
@@ -246,7 +256,7 @@ TEST_P(OtherReadersTest, ReadsWhatMutagenAndFfmpegRead)
     writeBytes(path, bytes);
     QString judged = path;
     if (c.judge & Twin) {
-        judged = dir.filePath(QStringLiteral("对照.") + QLatin1String(c.suffix));
+        judged = dir.filePath(QStringLiteral("对照.") + QString::fromLatin1(c.twinSuffix ? c.twinSuffix : c.suffix));
         writeBytes(judged, c.twin());
     }
 
@@ -270,7 +280,7 @@ TEST_P(OtherReadersTest, ReadsWhatMutagenAndFfmpegRead)
     }
     // A song that plays gets its figures.
     EXPECT_GT(read.sampleRate, 0);
-    EXPECT_EQ(read.sampleRate, mutagen.value("sample_rate").toInt());
+    EXPECT_EQ(read.sampleRate, (judged == path ? mutagen : mutagenRead(path)).value("sample_rate").toInt());
     EXPECT_EQ(read.sampleRate, ffmpegSampleRate(path));
     EXPECT_GT(read.durationMs, 900);
     EXPECT_GT(read.bitRate, 0);
