@@ -59,16 +59,21 @@ Item bytesItem(const QString &tag, const QByteArray &key, const QByteArray &byte
 
 Field id3v2Field(const RawId3v2Tag::Frame &f)
 {
-    const QByteArray &id = f.id;
-    if (id == "TIT2") return Field::Title;
-    if (id == "TPE1") return Field::Artist;
-    if (id == "TALB") return Field::Album;
-    if (id == "TRCK") return Field::Track;
-    if (id == "TYER" || id == "TDRC") return Field::Year;
-    if (id == "TCON") return Field::Genre;
-    TagEdits comment;
-    comment.comment = QString();
-    return (id == "COMM" || id == "TXXX") && RawId3v2Tag::replacedBy(f, comment) ? Field::Comment : Field::None;
+    if (f.id == "TYER" || f.id == "TDRC")
+        return Field::Year; // not the day or the release time, which an edit of the year also replaces
+    if (f.id == "TCON")
+        return Field::Genre;
+    // The text whose edit replaces the frame.
+    const std::pair<std::optional<QString> TagEdits::*, Field> fields[] = {
+        {&TagEdits::title, Field::Title}, {&TagEdits::artist, Field::Artist}, {&TagEdits::album, Field::Album},
+        {&TagEdits::track, Field::Track}, {&TagEdits::comment, Field::Comment}};
+    for (const auto &[member, field] : fields) {
+        TagEdits only;
+        only.*member = QStringLiteral("?");
+        if (RawId3v2Tag::replacedBy(f, only))
+            return field;
+    }
+    return Field::None;
 }
 
 void readId3v2(const QByteArray &bytes, TagSnapshot *snapshot)
@@ -120,16 +125,21 @@ void readId3v1(ReadStream &s, TagSnapshot *snapshot)
 
 // ---- Xiph comments ----
 
+using FieldNames = std::initializer_list<std::pair<const char *, Field>>;
+
+Field fieldIn(const QByteArray &key, FieldNames names)
+{
+    for (const auto &[name, field] : names)
+        if (key == name)
+            return field;
+    return Field::None;
+}
+
 Field xiphField(const QByteArray &key)
 {
-    if (key == "TITLE") return Field::Title;
-    if (key == "ARTIST") return Field::Artist;
-    if (key == "ALBUM") return Field::Album;
-    if (key == "DATE") return Field::Year;
-    if (key == "TRACKNUMBER") return Field::Track;
-    if (key == "COMMENT" || key == "DESCRIPTION") return Field::Comment;
-    if (key == "GENRE") return Field::Genre;
-    return Field::None;
+    return fieldIn(key, {{"TITLE", Field::Title}, {"ARTIST", Field::Artist}, {"ALBUM", Field::Album}, {"DATE", Field::Year},
+                         {"TRACKNUMBER", Field::Track}, {"COMMENT", Field::Comment}, {"DESCRIPTION", Field::Comment},
+                         {"GENRE", Field::Genre}});
 }
 
 // A FLAC block of Vorbis comments; false when its counts do not fit its size.
@@ -207,15 +217,11 @@ QString utf16le(const QByteArray &b)
 
 Field asfField(const QByteArray &name)
 {
-    const QByteArray n = name.toLower();
-    if (n == "title") return Field::Title;
-    if (n == "author" || n == "artist") return Field::Artist;
-    if (n == "wm/albumtitle" || n == "album") return Field::Album;
-    if (n == "wm/year" || n == "date" || n == "year") return Field::Year;
-    if (n == "wm/tracknumber" || n == "track" || n == "wm/track") return Field::Track;
-    if (n == "description" || n == "comment") return Field::Comment;
-    if (n == "wm/genre" || n == "genre") return Field::Genre;
-    return Field::None;
+    return fieldIn(name.toLower(), {{"title", Field::Title}, {"author", Field::Artist}, {"artist", Field::Artist},
+                                    {"wm/albumtitle", Field::Album}, {"album", Field::Album}, {"wm/year", Field::Year},
+                                    {"date", Field::Year}, {"year", Field::Year}, {"wm/tracknumber", Field::Track},
+                                    {"track", Field::Track}, {"wm/track", Field::Track}, {"description", Field::Comment},
+                                    {"comment", Field::Comment}, {"wm/genre", Field::Genre}, {"genre", Field::Genre}});
 }
 
 // One attribute; numbers by value, since the objects give BOOL different widths.
@@ -338,14 +344,8 @@ void readAsf(ReadStream &s, TagSnapshot *snapshot)
 
 Field infoField(const QByteArray &id)
 {
-    if (id == "INAM") return Field::Title;
-    if (id == "IART") return Field::Artist;
-    if (id == "IPRD") return Field::Album;
-    if (id == "ICRD") return Field::Year;
-    if (id == "ICMT") return Field::Comment;
-    if (id == "IPRT" || id == "ITRK") return Field::Track;
-    if (id == "IGNR") return Field::Genre;
-    return Field::None;
+    return fieldIn(id, {{"INAM", Field::Title}, {"IART", Field::Artist}, {"IPRD", Field::Album}, {"ICRD", Field::Year},
+                        {"ICMT", Field::Comment}, {"IPRT", Field::Track}, {"ITRK", Field::Track}, {"IGNR", Field::Genre}});
 }
 
 QString chunkText(const QByteArray &data) { return LegacyText::decode(data).trimmed(); }
@@ -412,9 +412,7 @@ void readAiff(ReadStream &s, TagSnapshot *snapshot)
 
 Field apeField(const QByteArray &key)
 {
-    if (key == "YEAR") return Field::Year;
-    if (key == "TRACK") return Field::Track;
-    return xiphField(key);
+    return key == "YEAR" ? Field::Year : key == "TRACK" ? Field::Track : xiphField(key);
 }
 
 void readByTagLib(ReadStream &s, const QString &kind, TagSnapshot *snapshot)

@@ -198,6 +198,10 @@ const std::vector<SaveCase> &cases()
          Outcome::SavesOnceReadRight},
         {"flac_padding_block_long", [](const QTemporaryDir &d) { return written(d, "长块.flac", flacWithLastBlockOff(false, 4)); },
          Outcome::SavesOnceReadRight},
+        // TagLib writes a FLAC's ID3v2 tag from its own reading, which leaves these texts blank.
+        {"flac_id3v2_utf16_without_bom", [](const QTemporaryDir &d) {
+             return written(d, "标签.flac", tag(t3("TIT2", "旧") + t3("TPE1", "歌手", Text::Utf16NoBom), 3) + fileBytes(fixturePath("song.flac")));
+         }, Outcome::Refused},
         {"wma_multiple_values", retagged("song.wma", QStringLiteral(
              "from mutagen.asf import ASF, ASFByteArrayAttribute\nimport struct\nf=ASF(p)\n"
              "f['WM/Composer']=['作曲甲','作曲乙','作曲丙']\n"
