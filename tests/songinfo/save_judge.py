@@ -157,6 +157,8 @@ def read(path):
         systems["Vorbis"] = vorbis_items(flac.tags) + [
             ("PICTURE", json.dumps([p.type, p.mime, p.desc, p.data.hex()])) for p in flac.pictures]
         systems["ID3v1"] = id3v1_items(data)
+        if data.startswith(b"ID3"):
+            systems["ID3v2"] = id3_items(mutagen.id3.ID3(path, load_v1=False))
     elif ext == ".ogg":
         systems["Vorbis"] = vorbis_items(mutagen.oggvorbis.OggVorbis(path).tags)
     elif ext == ".wma":
