@@ -1,5 +1,6 @@
 #include "AdtsSong.h"
-#include "Id3v2Frames.h"
+#include "RawId3v1Tag.h"
+#include "RawId3v2Tag.h"
 #include "ReadStream.h"
 #include "TagFields.h"
 #include "TagText.h"
@@ -182,7 +183,8 @@ void AdtsSong::read(ReadStream *stream, long long start, SongInfo *info)
     walkFrames(stream, start, stream->length() - (id3v1 ? Id3v1Size : 0), info);
 }
 
-bool AdtsSong::write(const QString &source, SafeFile &out, const TagEdits &edits)
+bool AdtsSong::write(const QString &source, SafeFile &out, const TagEdits &edits, const TagEdits &carried,
+                     const QString &genre)
 {
     ReadStream in(QFile::encodeName(source));
     if (!in.isOpen())
@@ -190,35 +192,25 @@ bool AdtsSong::write(const QString &source, SafeFile &out, const TagEdits &edits
     const long long start = audioStart(&in);
     if (start < 0)
         return false;
-    PlainFile file(&in);
-    const bool hadId3v2 = id3v2Size(&in) > 0;
-    std::unique_ptr<TagLib::ID3v2::Tag> tag(hadId3v2
-        ? new TagLib::ID3v2::Tag(&file, 0, TagLib::ID3v2::FrameFactory::instance())
-        : new TagLib::ID3v2::Tag);
-    const TagLib::ID3v2::Version version = Id3v2Frames::saveVersion(tag.get());
+    const auto bytes = [&](long long offset, long long size) {
+        QByteArray b(qsizetype(qMax(0LL, size)), Qt::Uninitialized);
+        b.resize(in.readAt(offset, b.data(), long(b.size())));
+        return b;
+    };
+    const std::optional<QByteArray> head = RawId3v2Tag::saved(bytes(0, id3v2Size(&in)), edits, carried, genre);
+    if (!head)
+        return false;
     long long end = in.length();
-    TagLib::ByteVector tail;
+    QByteArray tail;
     if (hasId3v1(&in)) {
         end -= Id3v1Size;
-        TagLib::ID3v1::Tag old(&file, long(end));
-        if (!hadId3v2) { // the new tag starts with what the old one showed
-            SongInfo shown;
-            TagFields::read(&old, &shown);
-            TagFields::write(tag.get(), TagFields::allOf(shown), version == TagLib::ID3v2::v3);
-        }
-        TagFields::write(&old, edits, true);
-        tail = old.render();
+        tail = RawId3v1Tag::edited(bytes(end, Id3v1Size), edits);
     }
-    TagFields::write(tag.get(), edits, version == TagLib::ID3v2::v3);
-    Id3v2Frames::keepAll(tag.get());
-
-    const TagLib::ByteVector head = tag->isEmpty() ? TagLib::ByteVector() : tag->render(version);
-    bool ok = out.write(head.data(), head.size());
-    in.seek(long(start));
-    for (long long left = end - start; ok && left > 0;) {
-        const TagLib::ByteVector chunk = in.readBlock(ulong(qMin<long long>(left, 1 << 20)));
-        ok = !chunk.isEmpty() && out.write(chunk.data(), chunk.size());
-        left -= chunk.size();
+    bool ok = out.write(*head);
+    for (long long at = start; ok && at < end;) {
+        const QByteArray chunk = bytes(at, qMin<long long>(end - at, 1 << 20));
+        ok = !chunk.isEmpty() && out.write(chunk);
+        at += chunk.size();
     }
-    return ok && out.write(tail.data(), tail.size());
+    return ok && out.write(tail);
 }

@@ -19,6 +19,9 @@ public:
     static long long firstWholeFrame(TagLib::IOStream *stream);
     // start: what audioStart or firstWholeFrame gave.
     static void read(ReadStream *stream, long long start, SongInfo *info);
-    // Writes source with the edits applied into out: an ID3v2.3 tag in front of the frames.
-    static bool write(const QString &source, SafeFile &out, const TagEdits &edits);
+    // Writes source with the edits applied into out: its ID3v2 tag in front of the frames with
+    // every frame not edited kept (a new 2.3 tag carries the texts and genre the file showed,
+    // carried), and its ID3v1 tag with only the edited fields changed.
+    static bool write(const QString &source, SafeFile &out, const TagEdits &edits, const TagEdits &carried,
+                      const QString &genre);
 };

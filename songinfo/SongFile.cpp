@@ -1,7 +1,11 @@
 #include "SongFile.h"
 #include "AiffSong.h"
 #include "Id3v2Frames.h"
+#include "RawId3v1Tag.h"
+#include "RawId3v2Tag.h"
+#include "RiffChunks.h"
 #include "TagFields.h"
+#include "TagSnapshot.h"
 #include "TagText.h"
 #include "WavSong.h"
 #include <climits>
@@ -301,51 +305,149 @@ void SongFile::read(File *file, SongInfo *info)
         measureOggFlac(oggFlac, info);
 }
 
-bool SongFile::save(File *file, const TagEdits &edits)
+namespace {
+
+QByteArray readAt(File *file, long long offset, qsizetype size)
 {
-    // The main tag of each kind is created when missing; the others are kept in step only
-    // where the file already holds them.
-    if (auto *wav = dynamic_cast<WavSong *>(file))
-        wav->foldInfoLists();
+    if (offset < 0 || size <= 0)
+        return {};
+    file->seek(long(offset));
+    const ByteVector b = file->readBlock(ulong(size));
+    return QByteArray(b.data(), qsizetype(b.size()));
+}
+
+QByteArray lastId3v1(File *file)
+{
+    const QByteArray b = readAt(file, file->length() - RawId3v1Tag::Size, RawId3v1Tag::Size);
+    return RawId3v1Tag::isTag(b) ? b : QByteArray();
+}
+
+// TagLib writes an ID3v1 tag from its own reading (the 1.0 comment without the legacy rule);
+// the old tag's bytes with only the edited fields changed go in its place.
+bool keepId3v1(File *file, const QByteArray &old, const TagEdits &edits)
+{
+    if (old.isEmpty())
+        return true;
+    if (lastId3v1(file).isEmpty())
+        return false;
+    const QByteArray b = RawId3v1Tag::edited(old, edits);
+    file->seek(-RawId3v1Tag::Size, File::End);
+    file->writeBlock(ByteVector(b.constData(), uint(b.size())));
+    return true;
+}
+
+ByteVector vector(const QByteArray &b) { return ByteVector(b.constData(), uint(b.size())); }
+
+bool sameAsfValue(const ASF::Attribute &a, const TagSnapshot::Item &i)
+{
+    switch (a.type()) {
+    case ASF::Attribute::UnicodeType:
+        return i.isText && i.texts == QStringList{TagText::fromTagLib(a.toString())};
+    case ASF::Attribute::BytesType:
+    case ASF::Attribute::GuidType:
+        return !i.isText && i.bytes == QByteArray(a.toByteVector().data(), qsizetype(a.toByteVector().size()));
+    default:
+        return i.isText && i.texts == QStringList{QLatin1Char('#') + QString::number(a.toULongLong())};
+    }
+}
+
+// TagLib takes the values of a name in the order of the objects in the file and writes the
+// first into one object and the rest into another, so they would come back in another order:
+// each name's values go in the order other readers take them, which then stays.
+void orderAsfLikeReaders(ASF::Tag *tag, const TagSnapshot &before)
+{
+    for (const auto &[name, values] : ASF::AttributeListMap(tag->attributeListMap())) {
+        if (values.size() < 2)
+            continue;
+        ASF::AttributeList ordered, left = values;
+        for (const TagSnapshot::Item &i : before.items()) {
+            if (i.tag != QLatin1String("ASF") || i.key != QByteArray(name.toCString(true)))
+                continue;
+            for (auto it = left.begin(); it != left.end(); ++it)
+                if (sameAsfValue(*it, i)) {
+                    ordered.append(*it);
+                    left.erase(it);
+                    break;
+                }
+        }
+        if (left.isEmpty())
+            tag->setAttribute(name, ordered);
+    }
+}
+
+} // namespace
+
+bool SongFile::save(File *file, const TagEdits &edits, const TagSnapshot &before)
+{
+    const TagEdits carried = before.shown(edits);
+    const QString genre = before.shownGenre();
+    const QByteArray id3v1 = lastId3v1(file);
+    // The ID3v2 tag of MPEG, WAV and AIFF is written from its frames as the file holds them.
+    if (auto *f = dynamic_cast<MPEG::File *>(file)) {
+        const QByteArray old = readAt(file, 0, RawId3v2Tag::sizeAt(readAt(file, 0, 10)));
+        const std::optional<QByteArray> tag = RawId3v2Tag::saved(old, edits, carried, genre);
+        if (!tag)
+            return false;
+        if (f->hasAPETag()) {
+            TagFields::write(f->APETag(), edits, false);
+            if (!f->save(MPEG::File::APE, File::StripNone, ID3v2::v3, File::DoNotDuplicate))
+                return false;
+        }
+        if (!keepId3v1(file, id3v1, edits))
+            return false;
+        if (!tag->isEmpty() || !old.isEmpty())
+            file->insert(vector(*tag), 0, ulong(old.size()));
+        return true;
+    }
+    if (auto *f = dynamic_cast<WavSong *>(file)) {
+        f->foldInfoLists();
+        const QByteArray old = RiffChunks::id3v2(f);
+        const std::optional<QByteArray> tag = RawId3v2Tag::saved(old, edits, carried, genre);
+        if (!tag)
+            return false;
+        // A new INFO list would hold only what TagLib knows of the six texts, and players that
+        // prefer it would show nothing else: one is made only for a song without an ID3v2 tag.
+        if (f->hasInfoTag() || old.isEmpty()) {
+            TagFields::write(f->InfoTag(), f->hasInfoTag() ? edits : carried, false);
+            if (!f->save(RIFF::WAV::File::Info, File::StripNone))
+                return false;
+        }
+        if (!tag->isEmpty())
+            RiffChunks::setId3v2(f, *tag);
+        return true;
+    }
+    if (auto *f = dynamic_cast<AiffSong *>(file)) {
+        const QByteArray old = RiffChunks::id3v2(f);
+        const std::optional<QByteArray> tag = RawId3v2Tag::saved(old, edits, carried, genre);
+        if (!tag)
+            return false;
+        f->dropEditedNative(edits);
+        if (!tag->isEmpty())
+            RiffChunks::setId3v2(f, *tag);
+        return true;
+    }
+    // The main tag of each other kind is created when missing; the others are kept in step
+    // only where the file already holds them.
     Tag *main = nullptr;
-    if (auto *f = dynamic_cast<MPEG::File *>(file))
-        main = f->ID3v2Tag(true);
-    else if (auto *f = dynamic_cast<RIFF::WAV::File *>(file))
-        main = f->ID3v2Tag();
-    else if (auto *f = dynamic_cast<RIFF::AIFF::File *>(file))
-        main = f->tag();
-    else if (auto *f = dynamic_cast<FLAC::File *>(file))
+    if (auto *f = dynamic_cast<FLAC::File *>(file))
         main = f->xiphComment(true);
     else if (auto *f = dynamic_cast<APE::File *>(file))
         main = f->APETag(true);
     else
         main = file->tag();
-    // FLAC keeps an old ID3v2 tag as 2.4, TagLib's only form there.
-    auto *id3v2 = dynamic_cast<ID3v2::Tag *>(main);
-    const ID3v2::Version version = id3v2 ? Id3v2Frames::saveVersion(id3v2) : ID3v2::v4;
-    const bool id3v23 = version == ID3v2::v3;
+    if (auto *f = dynamic_cast<ASF::File *>(file))
+        orderAsfLikeReaders(f->tag(), before);
     QList<Tag *> all = tags(file);
     if (main && !all.contains(main)) {
         // A new main tag starts with what the file showed, so the fields not edited stay.
-        SongInfo shown;
-        read(file, &shown);
-        TagFields::write(main, TagFields::allOf(shown), id3v23);
+        TagFields::write(main, carried, false);
+        if (!genre.isEmpty())
+            main->setGenre(TagText::toTagLib(genre));
         all.prepend(main);
     }
-    if (auto *f = dynamic_cast<RIFF::WAV::File *>(file); f && !all.contains(f->InfoTag()))
-        all.append(f->InfoTag()); // WAV keeps both its tags
     for (Tag *tag : all)
-        TagFields::write(tag, edits, id3v23);
-
-    if (id3v2)
-        Id3v2Frames::keepAll(id3v2);
-    if (auto *f = dynamic_cast<MPEG::File *>(file))
-        return f->save(MPEG::File::AllTags, File::StripNone, version, File::DoNotDuplicate);
-    if (auto *f = dynamic_cast<RIFF::WAV::File *>(file))
-        return f->save(RIFF::WAV::File::AllTags, File::StripNone, version);
-    if (auto *f = dynamic_cast<AiffSong *>(file)) {
-        f->dropEditedNative(edits);
-        return f->save(version);
-    }
-    return file->save();
+        TagFields::write(tag, edits, false);
+    if (auto *f = dynamic_cast<FLAC::File *>(file); f && f->hasID3v2Tag())
+        Id3v2Frames::keepAll(f->ID3v2Tag()); // FLAC keeps an old ID3v2 tag as 2.4, TagLib's only form there
+    return file->save() && keepId3v1(file, id3v1, edits);
 }

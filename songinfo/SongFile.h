@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 
+class TagSnapshot;
 namespace TagLib { class File; class IOStream; class Tag; }
 
 // A song file of a kind TagLib reads: the file class chosen by the extension, by the content
@@ -22,6 +23,8 @@ public:
     static QList<TagLib::Tag *> tags(TagLib::File *file);
     // Reads each text from the first tag that holds it, and the stream figures.
     static void read(TagLib::File *file, SongInfo *info);
-    // Writes the edits into every tag the file holds (creating its main Unicode tag) and saves.
-    static bool save(TagLib::File *file, const TagEdits &edits);
+    // Writes the edits into every tag the file holds (creating its main Unicode tag, which
+    // carries what before shows) and saves. Frames and fields not edited keep their bytes
+    // where the program writes the tag itself (ID3v2 of MPEG, WAV and AIFF; ID3v1).
+    static bool save(TagLib::File *file, const TagEdits &edits, const TagSnapshot &before);
 };

@@ -38,12 +38,7 @@ QString frameText(const TagLib::ID3v2::Tag *tag, const TagLib::ByteVector &id)
 // volume figures, iTunSMPB gapless figures); such a comment is not the user's.
 bool isProgramData(const String &description)
 {
-    static const char *const owners[] = {"ITUN", "MUSICMATCH", "SONGS-DB", "CDDB", "MEDIAJUKEBOX", "ID3V2 MISC"};
-    const QString name = q(description).trimmed().toUpper();
-    for (const char *owner : owners)
-        if (name.startsWith(QLatin1String(owner)))
-            return true;
-    return false;
+    return TagFields::isProgramComment(q(description));
 }
 
 // The comment frame that holds the user's comment: one without a description, else the first
@@ -357,6 +352,16 @@ void TagFields::write(TagLib::Tag *tag, const TagEdits &e, bool id3v23)
     } else if (tag) {
         writePlain(tag, e, false);
     }
+}
+
+bool TagFields::isProgramComment(const QString &description)
+{
+    static const char *const owners[] = {"ITUN", "MUSICMATCH", "SONGS-DB", "CDDB", "MEDIAJUKEBOX", "ID3V2 MISC"};
+    const QString name = description.trimmed().toUpper();
+    for (const char *owner : owners)
+        if (name.startsWith(QLatin1String(owner)))
+            return true;
+    return false;
 }
 
 TagEdits TagFields::allOf(const SongInfo &info)

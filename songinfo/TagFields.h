@@ -19,4 +19,7 @@ public:
     static void write(TagLib::Tag *tag, const TagEdits &edits, bool id3v23);
     // Edits that set all six texts to what info holds: to fill a tag made anew from an old one.
     static TagEdits allOf(const SongInfo &info);
+    // Whether an ID3v2 comment of this description holds a program's data (iTunNORM, ...), not
+    // the user's comment.
+    static bool isProgramComment(const QString &description);
 };

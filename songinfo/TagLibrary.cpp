@@ -1,9 +1,9 @@
 #include "TagLibrary.h"
 #include "AdtsSong.h"
-#include "Id3v2Frames.h"
 #include "Lyrics3Block.h"
 #include "ReadStream.h"
 #include "SongFile.h"
+#include "TagSnapshot.h"
 #include "TagText.h"
 #include "platform/SafeFile.h"
 #include <QFile>
@@ -113,6 +113,18 @@ bool sameSong(const SongInfo &before, const SongInfo &after)
            && (before.durationMs == 0 || after.durationMs > 0);
 }
 
+// The saved song shows each text the user set.
+bool showsEdits(const SongInfo &after, const TagEdits &e)
+{
+    const std::pair<const std::optional<QString> *, const QString *> fields[] = {
+        {&e.title, &after.title}, {&e.artist, &after.artist}, {&e.album, &after.album},
+        {&e.year, &after.year},   {&e.track, &after.track},   {&e.comment, &after.comment}};
+    for (const auto &[edit, shown] : fields)
+        if (*edit && !(*edit)->trimmed().isEmpty() && (*edit)->trimmed() != shown->trimmed())
+            return false;
+    return true;
+}
+
 } // namespace
 
 SongInfo TagLibrary::readInfo(const QString &path)
@@ -214,12 +226,6 @@ bool updateLyrics3(SafeFile &out, const TagEdits &edits)
     return ok;
 }
 
-bool framesKept(const QByteArray &name, const SafeFile &out, const TagEdits &edits)
-{
-    ReadStream original(name), saved(QFile::encodeName(out.temporaryPath()));
-    return Id3v2Frames::keptIn(&original, &saved, edits);
-}
-
 } // namespace
 
 bool TagLibrary::writeTags(const QString &path, const TagEdits &edits, TagSaveError *error)
@@ -236,6 +242,10 @@ bool TagLibrary::writeTags(const QString &path, const TagEdits &edits, TagSaveEr
     struct stat st;
     const bool linked = ::stat(name.constData(), &st) == 0 && st.st_nlink > 1;
     const QString kind = kindOf(path);
+    // What every tag holds, to check the saved copy against; a tag not understood cannot be.
+    const TagSnapshot tags = TagSnapshot::of(path, kind);
+    if (!tags.unreadable().isEmpty())
+        return result = TagSaveError(TagSaveError::Unreadable, tags.unreadable()), false;
     ReadStream probe(name);
     const bool adts = adtsStart(&probe, kind) >= 0;
 
@@ -243,17 +253,23 @@ bool TagLibrary::writeTags(const QString &path, const TagEdits &edits, TagSaveEr
     bool written = false;
     if (out.open()) {
         if (adts) {
-            written = AdtsSong::write(path, out, edits);
+            written = AdtsSong::write(path, out, edits, tags.shown(edits), tags.shownGenre());
         } else if (copyInto(name, out) && reserveRoom(out, st.st_size) && repairCopy(out, probe.repairs())) {
             TagLib::FileStream stream(QFile::encodeName(out.temporaryPath()).constData(), false);
             const std::unique_ptr<TagLib::File> file = stream.isOpen() ? SongFile::open(&stream, kind) : nullptr;
-            written = file && !file->readOnly() && SongFile::save(file.get(), edits);
+            written = file && !file->readOnly() && SongFile::save(file.get(), edits, tags);
         }
         written = written && updateLyrics3(out, edits);
     }
-    // The saved song must still be the same song: same stream, still readable, and no frame of
-    // its old tag lost that the user did not change.
-    const bool checked = written && sameSong(before, readInfoAs(out.temporaryPath(), kind)) && framesKept(name, out, edits);
+    // The saved song must still be the same song: same stream, still readable, showing what the
+    // user set, and every tag still holding, unchanged and in order, each frame, field, value and
+    // picture that the user did not edit.
+    QStringList lost;
+    const SongInfo after = written ? readInfoAs(out.temporaryPath(), kind) : SongInfo();
+    const bool checked = written && sameSong(before, after) && showsEdits(after, edits)
+                         && (lost = tags.lostIn(TagSnapshot::of(out.temporaryPath(), kind), edits)).isEmpty();
+    if (!lost.isEmpty())
+        return result = TagSaveError(TagSaveError::WouldLose, lost), false;
     // Several names share the file: replacing it would leave the others with the old one.
     if (checked && (linked ? out.commitInPlace() : out.commit()))
         return result = TagSaveError::None, true;

@@ -34,6 +34,12 @@ QString TagSaveError::text() const
         return head + QStringLiteral(",歌曲所在的磁盘是只读的。");
     case DiskFull:
         return head + QStringLiteral(",磁盘空间不足。");
+    case WouldLose:
+        return head + QStringLiteral(",保存会丢失或改动您没有修改的内容:") + m_what.join(QStringLiteral("、"))
+               + QStringLiteral("。歌曲文件保持原样。");
+    case Unreadable:
+        return head + QStringLiteral(",歌曲的") + m_what.join(QStringLiteral("、"))
+               + QStringLiteral("标签中有无法完整读取的部分,保存会丢失其中的内容。歌曲文件保持原样。");
     case Other:
         break;
     }

@@ -220,7 +220,7 @@ TEST_F(ForeignTagsTest, SaveThatWouldDropUnreadFramesIsRefused)
     TagEdits edits;
     edits.title = u("新标题");
     EXPECT_FALSE(TagLibrary::writeTags(path, edits, &error));
-    EXPECT_EQ(error.cause(), TagSaveError::Other);
+    EXPECT_EQ(error.cause(), TagSaveError::Unreadable);
     EXPECT_EQ(fileBytes(path), song);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"坏帧.mp3"});
 }

@@ -8,6 +8,8 @@
 #include "common/ScriptedDialogs.h"
 #include "common/TestPaths.h"
 #include "Form2TextFit.h"
+#include "SaveFixtures.h"
+#include "SongFixtures.h"
 #include "songinfo/Form2.h"
 #include "songinfo/SongInfoCommands.h"
 #include "songinfo/SongInfoEditor.h"
@@ -293,6 +295,30 @@ TEST_F(Form2Test, AReadOnlySongIsReportedAsReadOnly)
     f.BtnSave_Click();
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("无法保存对歌曲文件的修改,请确认其未被设置为只读或文件未被使用。"));
+}
+
+// A save that would lose frames of the song is refused with the message naming why; the file
+// and the row stay as they were and the editor stays open for another try.
+TEST_F(Form2Test, ASaveThatWouldLoseFramesIsRefusedAndTheEditorStaysOpen)
+{
+    const QString song = dir.filePath(QStringLiteral("坏帧.mp3"));
+    const QByteArray bytes = SaveFixtures::tag(SaveFixtures::frame("TIT2", SaveFixtures::textBody(SaveFixtures::Text::Utf16, {QStringLiteral("旧")}))
+                                                   + SaveFixtures::frame("Tx!2", QByteArray("\x00x", 2)), 3)
+                             + SaveFixtures::bareAudio(QStringLiteral("song.mp3"));
+    writeBytes(song, bytes);
+    local.appendRows({rowFor(song, QStringLiteral("MP3"), LocalCount)});
+    ScriptedDialogs dialogs;
+    Form2 f(TagLibrary::instance());
+    f.fill(local, 0, true);
+    f.show();
+    f.Txtinfo(0)->setText(QStringLiteral("新标题"));
+    f.BtnSave_Click();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text,
+              QStringLiteral("无法保存对歌曲文件的修改,歌曲的ID3v2标签中有无法完整读取的部分,保存会丢失其中的内容。歌曲文件保持原样。"));
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(fileBytes(song), bytes);
+    EXPECT_EQ(local.cell(0, LMusicName), QStringLiteral("旧标题"));
 }
 
 namespace {
