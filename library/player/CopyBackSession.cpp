@@ -7,6 +7,7 @@
 #include "library/player/CopyBackWindow.h"
 #include "library/player/PlayerCopyBack.h"
 #include "library/player/PlayerListHost.h"
+#include "platform/SafeFile.h"
 
 #include <QTimer>
 #include <utility>
@@ -30,6 +31,8 @@ void CopyBackSession::start()
     state.CancelSync = false;
     m_hold = std::make_unique<OperationGuard::Hold>([] { SharedState::instance().CancelSync = true; });
     m_disk = PlayerCheck::identity();
+    // What a copy back killed midway left here; never a file a write still holds.
+    SafeFile::removeStaleIn(m_folder);
     m_count = m_model.count();
     advance();
 }

@@ -388,6 +388,40 @@ TEST_F(CopyBack, QuittingStopsItAfterTheSongBeingWritten)
     EXPECT_EQ(player.steps(), (QStringList{"browse", "lock:1", "lock:0"}));
 }
 
+// A copy back killed midway (kill -9) leaves its temporary file in the user's folder; the next
+// copy back into that folder removes it, but never one that a write of the program still holds.
+TEST_F(CopyBack, TemporariesLeftInTheFolderGoButNotOneStillBeingWritten)
+{
+    onlyKinds({"TypeMp3"});
+    putTagged(QStringLiteral("a.mp3"), "player a");
+    load();
+    const QString mine = target + QStringLiteral("/mine.mp3");
+    {
+        QFile f(mine);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'm'));
+    }
+    const QString stale = halfOfAKilledSave(mine);
+    ASSERT_FALSE(stale.isEmpty());
+    ASSERT_TRUE(SafeFile::isTemporaryName(QFile::encodeName(stale)));
+    SafeFile writing(target + QStringLiteral("/other.mp3"));
+    ASSERT_TRUE(writing.open() && writing.write("still being written"));
+    const QString held = QFile::decodeName(writing.temporaryName());
+    // Not a temporary of the program, though it looks like one at a glance.
+    const QString lookalike = target + QStringLiteral("/.qm-notes.part");
+    {
+        QFile f(lookalike);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    run(target);
+    EXPECT_FALSE(QFileInfo::exists(target + QLatin1Char('/') + stale));
+    EXPECT_TRUE(QFileInfo::exists(target + QLatin1Char('/') + held));
+    EXPECT_TRUE(QFileInfo::exists(lookalike));
+    EXPECT_EQ(contentOf(mine), QByteArray(4096, 'm'));
+    EXPECT_EQ(contentOf(target + QStringLiteral("/a.mp3")), "player a");
+    EXPECT_TRUE(player.scripted.messages.isEmpty());
+}
+
 TEST(CopyBackTarget, FolderAndNameJoinWithOneSlash)
 {
     EXPECT_EQ(PlayerCopyBack::targetPath(QStringLiteral("/media/ann/USB/"), QStringLiteral("a.mp3")),
