@@ -388,6 +388,37 @@ TEST_F(CopyBack, QuittingStopsItAfterTheSongBeingWritten)
     EXPECT_EQ(player.steps(), (QStringList{"browse", "lock:1", "lock:0"}));
 }
 
+// A song written whole whose commit then fails (a folder took its name meanwhile) did not arrive:
+// it is named in the message at the end, and neither it nor its temporary file is left.
+TEST_F(CopyBack, ASongWhoseCommitFailsIsToldAndLeavesNothing)
+{
+    onlyKinds({"TypeMp3"});
+    putTagged(QStringLiteral("1.mp3"), QByteArray(1 << 20, '1'));
+    putTagged(QStringLiteral("2.mp3"), QByteArray(1 << 20, '2'));
+    load();
+    Form6CopyBackWindow form6;
+    PlayerCopyBack shown{playerModel, player, form6};
+    player.scripted.folders.push_back(target);
+    // Once the second song is shown, the first is written and waits for its commit.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        Form6 *w = Form6::current();
+        if (w && w->lblFile()->text().contains(QStringLiteral("2.mp3")) && QDir().mkpath(target + QStringLiteral("/1.mp3/in")))
+            watch.stop();
+    });
+    watch.start(1);
+    const CopyBackSession *session = shown.back();
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session->isRunning(); }, 30000));
+    ASSERT_FALSE(watch.isActive());
+    ASSERT_EQ(player.scripted.messages.size(), 1);
+    EXPECT_TRUE(player.scripted.messages[0].startsWith(QStringLiteral("回传失败|以下歌曲未能回传到硬盘:\n1.mp3: ")))
+        << qPrintable(player.scripted.messages[0]);
+    EXPECT_FALSE(player.scripted.messages[0].contains(QStringLiteral("2.mp3")));
+    EXPECT_EQ(contentOf(target + QStringLiteral("/2.mp3")), QByteArray(1 << 20, '2'));
+    EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("2.mp3")});
+}
+
 // A copy back killed midway (kill -9) leaves its temporary file in the user's folder; the next
 // copy back into that folder removes it, but never one that a write of the program still holds.
 TEST_F(CopyBack, TemporariesLeftInTheFolderGoButNotOneStillBeingWritten)
