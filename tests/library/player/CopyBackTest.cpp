@@ -239,6 +239,33 @@ TEST_P(CopyBackSwap, NothingIsTakenFromTheOtherDiskAndTheRunStopsSayingWhy)
     EXPECT_PRIVATE_DISK_PASSED(status) << c.what << " " << qPrintable(player.scripted.messages.join(QLatin1Char('|')));
 }
 
+// The stick pulled while its song was being copied and that copy failed: the song is told as lost
+// with the player, not with the copy's own error, and the run stops there.
+TEST_F(CopyBack, ACopyThatFailsWithThePlayerGoneIsToldAsThePlayerGone)
+{
+    onlyKinds({"TypeMp3"});
+    const QByteArray mountPoint = QFile::encodeName(root);
+    const int status = runOnPrivateDisk(root, "1m", [&] {
+        putTagged(QStringLiteral("1.mp3"), "player 1");
+        putTagged(QStringLiteral("2.mp3"), "player 2");
+        load();
+        ChosenPlayer::instance().take(root);
+        window.duringCopy = [&] {
+            // The stick goes, and this copy cannot land.
+            if (::umount2(mountPoint.constData(), MNT_DETACH) != 0 || !QDir().mkpath(target + QStringLiteral("/1.mp3/in")))
+                std::_Exit(2);
+        };
+        run(target);
+        const QStringList want{QStringLiteral("回传失败|以下歌曲未能回传到硬盘:\n1.mp3: ") + PlayerRoot::GoneText};
+        if (player.scripted.messages != want) {
+            std::fprintf(stderr, "told %s\n", qPrintable(player.scripted.messages.join(QLatin1Char('|'))));
+            return 3;
+        }
+        return window.events == QStringList{"show", "copy:1.mp3", "unload"} ? 0 : 4;
+    });
+    EXPECT_PRIVATE_DISK_PASSED(status) << qPrintable(player.scripted.messages.join(QLatin1Char('|')));
+}
+
 INSTANTIATE_TEST_SUITE_P(Swaps, CopyBackSwap,
                          ::testing::Values(SwapCase{"before the run", 0, {}, "1.mp3"},
                                            SwapCase{"during the first song", 1, {"1.mp3"}, "2.mp3"}));
