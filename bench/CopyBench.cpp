@@ -10,6 +10,7 @@
 // The sync of the yardstick is the one that makes the copies durable on that disk: `sync -f`
 // of the file system; through fuse that writes the data to the device but sends it no cache
 // flush, so an fsync of the device follows (`sync /dev/loopN`), as the program's own flush does.
+#include "BenchStick.h"
 #include "app/Form1.h"
 #include "app/ProgramMain.h"
 #include "core/DialogProvider.h"
@@ -48,14 +49,6 @@ bool run(const QString &program, const QStringList &args)
         return false;
     }
     return true;
-}
-
-void write(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(data);
 }
 
 // The player disk: a loop-mounted image of 1 GB.
@@ -133,62 +126,9 @@ private:
     bool m_mounted = false;
 };
 
-// The system as the program sees it (QUAVERMOOR_SYSROOT): the player disk as the one USB stick,
-// mounted where the image really is mounted.
-class StickSystem
-{
-public:
-    explicit StickSystem(const QString &mountPoint)
-    {
-        const QString r = m_root.path();
-        const QString parent = QStringLiteral("devices/pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0");
-        const QString disk = r + QStringLiteral("/sys/") + parent + QStringLiteral("/block/sdb");
-        const QString part = disk + QStringLiteral("/sdb1");
-        write(disk + QStringLiteral("/removable"), "1\n");
-        write(disk + QStringLiteral("/dev"), "8:16\n");
-        write(r + QStringLiteral("/sys/") + parent + QStringLiteral("/vendor"), "Generic \n");
-        write(r + QStringLiteral("/sys/") + parent + QStringLiteral("/model"), "Flash Disk      \n");
-        QFile::link(QStringLiteral("../.."), disk + QStringLiteral("/device"));
-        write(part + QStringLiteral("/partition"), "1\n");
-        write(part + QStringLiteral("/dev"), "8:17\n");
-        for (const QString &at : {QStringLiteral("/sys/dev/block/8:17"), QStringLiteral("/sys/class/block/sdb1")}) {
-            QDir().mkpath(r + at.left(at.lastIndexOf(QLatin1Char('/'))));
-            QFile::link(QStringLiteral("../../") + part.mid(r.size() + 5), r + at);
-        }
-        for (const QString &at : {QStringLiteral("/sys/dev/block/8:16"), QStringLiteral("/sys/class/block/sdb")})
-            QFile::link(QStringLiteral("../../") + disk.mid(r.size() + 5), r + at);
-        write(r + QStringLiteral("/run/udev/data/b8:17"), "E:ID_FS_LABEL=PLAYER\nE:ID_FS_TYPE=vfat\nE:ID_FS_VERSION=FAT32\n");
-        write(r + QStringLiteral("/proc/self/mountinfo"),
-              "21 27 0:20 / /proc rw,relatime - proc proc rw\n"
-              "22 27 0:21 / /sys rw,relatime - sysfs sysfs rw\n"
-              "27 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-              "40 27 8:17 / "
-                  + QFile::encodeName(mountPoint).replace(" ", "\\040") + " rw,nosuid,nodev - vfat /dev/sdb1 rw\n");
-        qputenv("QUAVERMOOR_SYSROOT", QFile::encodeName(r));
-    }
-    ~StickSystem() { qunsetenv("QUAVERMOOR_SYSROOT"); }
-
-private:
-    QTemporaryDir m_root;
-};
-
-// Answers the folder dialog with the song folder; every other dialog is cancelled, and a
-// message (a failure) is kept.
-struct BenchDialogs : DialogProvider
-{
-    QString folder;
-    QStringList messages;
-    QString existingDirectory(QWidget *, const QString &, const QString &) override { return folder; }
-    QStringList openFileNames(QWidget *, const QString &, const QString &, const QStringList &) override { return {}; }
-    QString openFileName(QWidget *, const QString &, const QString &, const QStringList &) override { return {}; }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QStringList &) override { return {}; }
-    std::optional<unsigned> color(QWidget *, unsigned) override { return std::nullopt; }
-    void message(QWidget *, QMessageBox::Icon, const QString &title, const QString &text) override
-    {
-        messages << title + QStringLiteral(": ") + text;
-    }
-    bool confirmDelete(QWidget *, const QString &, const QString &) override { return false; }
-};
+// The stick system and the dialogs are the player benchmarks' own.
+using BenchStick::StickSystem;
+using BenchDialogs = BenchStick::Dialogs;
 
 struct Song
 {
