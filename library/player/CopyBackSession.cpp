@@ -7,6 +7,7 @@
 #include "library/player/CopyBackWindow.h"
 #include "library/player/PlayerCopyBack.h"
 #include "library/player/PlayerListHost.h"
+#include "platform/SafeFile.h"
 
 #include <QTimer>
 #include <utility>
@@ -30,6 +31,8 @@ void CopyBackSession::start()
     state.CancelSync = false;
     m_hold = std::make_unique<OperationGuard::Hold>([] { SharedState::instance().CancelSync = true; });
     m_disk = PlayerCheck::identity();
+    // What a copy back killed midway left here; never a file a write still holds.
+    SafeFile::removeStaleIn(m_folder);
     m_count = m_model.count();
     advance();
 }
@@ -75,10 +78,30 @@ void CopyBackSession::step()
             m_source->reach(source.mid(slash + 1)), PlayerCopyBack::targetPath(m_folder, name),
             [this, row, name](const QString &error) { written(row, name, error); },
             [this, row, name](const QString &error) { settled(row, name, error); });
+        if (m_copying)
+            readAhead();
         return;
     }
     m_ending = true;
     m_window.settleAll([this] { end(); });
+}
+
+// The next song that will be copied is read meanwhile, through its folder checked as every
+// read of the player is (its copy checks it again when it starts).
+void CopyBackSession::readAhead()
+{
+    m_ahead.reset();
+    for (int row = m_next; row < m_count && row < m_model.count(); ++row) {
+        const QString name = m_model.cell(row, LDirAndFile);
+        if (name.isEmpty() || m_present.contains(m_base, name))
+            continue;
+        const QString source = m_model.cell(row, LDirTemp);
+        const int slash = source.lastIndexOf(QLatin1Char('/'));
+        m_ahead = std::make_unique<CheckedFolder>(m_disk.openFolder(source.left(slash + 1)));
+        if (m_ahead->isOpen())
+            m_window.readAhead(m_ahead->reach(source.mid(slash + 1)));
+        return;
+    }
 }
 
 void CopyBackSession::written(int row, const QString &name, QString error)

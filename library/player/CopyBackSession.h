@@ -35,6 +35,7 @@ signals:
 private:
     void advance();
     void step();
+    void readAhead();
     void written(int row, const QString &name, QString error);
     void settled(int row, const QString &name, const QString &error);
     void end();
@@ -49,6 +50,7 @@ private:
     FolderNames m_present;
     QMap<int, QString> m_failures; // by row, "name: reason"
     std::unique_ptr<CheckedFolder> m_source; // the folder the song being written is read through
+    std::unique_ptr<CheckedFolder> m_ahead;  // the next song's, while it is read ahead
     int m_next = 0;
     int m_count = 0;
     bool m_gone = false;

@@ -20,6 +20,8 @@ public:
     // error, once the file is durable under its name or could not be made so. Both on the
     // window's thread, from its event loop or before this returns.
     virtual void startCopy(const QString &from, const QString &to, Done written, Done settled) = 0;
+    // A hint: from is copied next, so its bytes may be read from the disk meanwhile.
+    virtual void readAhead(const QString &from) { (void)from; }
     // done once every copy started has settled.
     virtual void settleAll(std::function<void()> done) = 0;
     virtual void unload() = 0;

@@ -1,9 +1,13 @@
 #include "library/player/CopyBackWriter.h"
 #include "platform/WriteBehind.h"
 
+#include <QFile>
 #include <QPromise>
 #include <atomic>
 #include <utility>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // How often the bar follows the disk while a song is written.
@@ -33,7 +37,7 @@ struct CopyBackWriter::Shown
 CopyBackWriter::CopyBackWriter(Progress progress)
     : m_progress(std::move(progress)), m_behind(std::make_shared<WriteBehind>())
 {
-    m_pool.setMaxThreadCount(2);
+    m_pool.setMaxThreadCount(3);
     m_tick.setInterval(TickMs);
     QObject::connect(&m_tick, &QTimer::timeout, &m_write, [this] { showProgress(); });
     QObject::connect(&m_write, &QFutureWatcherBase::finished, [this] { wrote(); });
@@ -67,6 +71,19 @@ void CopyBackWriter::start(const QString &from, const QString &to, Done written,
             shown->done = done;
         });
     }));
+}
+
+void CopyBackWriter::readAhead(const QString &from)
+{
+    m_pool.start([path = QFile::encodeName(from)] {
+        const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+        ::close(fd);
+    });
 }
 
 void CopyBackWriter::showProgress()

@@ -30,6 +30,9 @@ public:
     // Starts writing from into a hidden file for to, one song at a time: written once its data is
     // on the disk (a failure ends the song there), settled once it is durable under its name.
     void start(const QString &from, const QString &to, Done written, Done settled);
+    // Asks the disk for the bytes of from on a thread aside, so the song after the one being
+    // written is read while this one's last bytes go to the disk.
+    void readAhead(const QString &from);
     // Commits what is written without waiting for the gap; done once every song has settled.
     void settleAll(std::function<void()> done);
 
@@ -54,7 +57,8 @@ private:
 
     Progress m_progress;
     std::shared_ptr<WriteBehind> m_behind;
-    // The writer and the commit, each on a thread of its own: neither waits for the other's turn.
+    // The writer, the commit and the read-ahead, each on a thread of its own: none waits for
+    // another's turn.
     QThreadPool m_pool;
     std::shared_ptr<FileCopy> m_writing;
     Done m_written;

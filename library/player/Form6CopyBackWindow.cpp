@@ -37,6 +37,11 @@ void Form6CopyBackWindow::startCopy(const QString &from, const QString &to, Done
     m_writer->start(from, to, std::move(written), std::move(settled));
 }
 
+void Form6CopyBackWindow::readAhead(const QString &from)
+{
+    m_writer->readAhead(from);
+}
+
 void Form6CopyBackWindow::settleAll(std::function<void()> done)
 {
     m_writer->settleAll(std::move(done));

@@ -19,6 +19,7 @@ public:
     void setFileText(const QString &text) override;
     void setCommandText(const QString &text) override;
     void startCopy(const QString &from, const QString &to, Done written, Done settled) override;
+    void readAhead(const QString &from) override;
     void settleAll(std::function<void()> done) override;
     void unload() override;
 

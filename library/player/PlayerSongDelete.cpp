@@ -132,7 +132,7 @@ bool PlayerSongDelete::Eraser::erase(const QString &songPath, bool *playerGone)
     if (!folder.handle->isOpen())
         return false;
     // The look-up of a song's lyric file only where the folder holds one of its name.
-    const bool lyric = m_delLrc
+    const bool lyric = !folder.lyrics.isEmpty()
                        && folder.lyrics.contains(
                            (StripExtension(songPath.mid(slash + 1)) + QStringLiteral(".lrc")).toCaseFolded());
     return eraseIn(folder.handle->fd(), songPath, lyric, m_lyrics);
