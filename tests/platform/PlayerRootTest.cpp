@@ -139,6 +139,34 @@ TEST_P(PlayerRootSwap, ADiskMountedWhereAReleasedPlayerWasIsAnotherDisk)
     EXPECT_PRIVATE_DISK_PASSED(status);
 }
 
+// The player's own file system let go and mounted on its folder again (as when the same stick
+// is plugged in once more): the same device and birth time, but a new mount, which is chosen anew.
+TEST_P(PlayerRootSwap, TheSameFileSystemMountedAgainIsANewMount)
+{
+    const UniqueMountId kernel(GetParam());
+    QTemporaryDir tmp;
+    const QString root = tmp.filePath(QStringLiteral("PLAYER"));
+    QDir().mkdir(root);
+    const int status = runOnPrivateDisk(root, "1m", [&] {
+        const QByteArray raw = QFile::encodeName(root);
+        const PlayerRoot player = PlayerRoot::record(root + QLatin1Char('/'));
+        if (player.isEmpty() || bindElsewhere(raw) != 0)
+            return 2;
+        // Held open, the old mount lives on after it is let go, so the new one gets another id.
+        const int held = ::open(raw.constData(), O_RDONLY | O_DIRECTORY);
+        const QByteArray elsewhere = raw + "/../elsewhere";
+        if (held < 0 || detach(raw) != 0 || ::mount(elsewhere.constData(), raw.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return 3;
+        const bool sameFileSystem = player.holds(held);
+        const bool mounted = player.isMounted();
+        ::close(held);
+        if (!sameFileSystem)
+            return 4;
+        return mounted ? 5 : 0;
+    });
+    EXPECT_PRIVATE_DISK_PASSED(status);
+}
+
 // A folder of the player opened through the check, and what the handle reaches afterwards.
 TEST_P(PlayerRootSwap, AFolderOpenedCheckedKeepsReachingThePlayer)
 {
