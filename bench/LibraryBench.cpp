@@ -301,6 +301,8 @@ int main(int argc, char **argv)
     }
     XServer server;
     const bool onX = Bench::useOwnDisplay(server);
+    // The main window starts the audio engine; nothing here plays.
+    qputenv("SDL_AUDIODRIVER", "dummy");
     QApplication app(argc, argv);
     if (!memoryArgs.isEmpty()) {
         Settings::setFilePath(memoryArgs[1] + QStringLiteral("/QuavermoorSet.ini"));
