@@ -305,7 +305,8 @@ int main(int argc, char **argv)
     qputenv("SDL_AUDIODRIVER", "dummy");
     QApplication app(argc, argv);
     if (!memoryArgs.isEmpty()) {
-        Settings::setFilePath(memoryArgs[1] + QStringLiteral("/QuavermoorSet.ini"));
+        // A settings file of its own: the runs above turn kinds off in theirs.
+        Settings::setFilePath(memoryArgs[1] + QStringLiteral("/WindowMemory.ini"));
         return windowMemory(memoryArgs[0], memoryArgs[1]);
     }
     if (onX)
