@@ -232,15 +232,11 @@ private:
 
 int main(int argc, char **argv)
 {
-    // Before any thread or the X server starts: they inherit the cores.
-    const std::vector<int> cores = Bench::chooseCores(argc, argv, 2);
-    if (!Bench::pin(cores)) {
-        std::fprintf(stderr, "cannot pin to the cores asked for\n");
+    const std::vector<int> cores = Bench::pinAsAsked(argc, argv, 2);
+    if (cores.empty())
         return 1;
-    }
     XServer server;
-    const bool onX = Bench::useOwnDisplay(server);
-    qputenv("SDL_AUDIODRIVER", "dummy");
+    const bool onX = Bench::prepareWindow(server);
     TimedApplication app(argc, argv);
     bool exfat = false;
     qint64 slowBps = 0;

@@ -300,9 +300,7 @@ int main(int argc, char **argv)
             fixtures = QString::fromLocal8Bit(a);
     }
     XServer server;
-    const bool onX = Bench::useOwnDisplay(server);
-    // The main window starts the audio engine; nothing here plays.
-    qputenv("SDL_AUDIODRIVER", "dummy");
+    const bool onX = Bench::prepareWindow(server);
     QApplication app(argc, argv);
     if (!memoryArgs.isEmpty()) {
         // A settings file of its own: the runs above turn kinds off in theirs.

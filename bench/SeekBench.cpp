@@ -240,12 +240,9 @@ void seekCase(const char *label, const QString &path, double from, double to)
 
 int main(int argc, char **argv)
 {
-    // Before any thread starts: they inherit the cores.
-    const std::vector<int> cores = Bench::chooseCores(argc, argv, 2);
-    if (!Bench::pin(cores)) {
-        std::fprintf(stderr, "cannot pin to the cores asked for\n");
+    const std::vector<int> cores = Bench::pinAsAsked(argc, argv, 2);
+    if (cores.empty())
         return 1;
-    }
     QByteArray driver = "disk";
     int periodMs = 12;
     QString only;
