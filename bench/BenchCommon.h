@@ -56,6 +56,18 @@ inline bool pin(const std::vector<int> &cores)
     return !cores.empty() && sched_setaffinity(0, sizeof set, &set) == 0;
 }
 
+// The cores of the arguments (chooseCores), this thread pinned to them; empty, said on stderr,
+// when that fails. Called first: the threads and processes started later inherit the cores.
+inline std::vector<int> pinAsAsked(int argc, char **argv, int count)
+{
+    std::vector<int> cores = chooseCores(argc, argv, count);
+    if (!pin(cores)) {
+        std::fprintf(stderr, "cannot pin to the cores asked for\n");
+        cores.clear();
+    }
+    return cores;
+}
+
 inline QString coreText(const std::vector<int> &cores)
 {
     QStringList names;

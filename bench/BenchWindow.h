@@ -1,6 +1,7 @@
 #pragma once
-// The program's main window in a benchmark: the system as it sees it, with one USB stick mounted
-// where a folder of the benchmark's is, and its dialogs answered by script.
+// The program's main window in a benchmark: its display, the system as it sees it, with one USB
+// stick mounted where a folder of the benchmark's is, and its dialogs answered by script.
+#include "bench/BenchCommon.h"
 #include "core/DialogProvider.h"
 
 #include <QByteArray>
@@ -12,6 +13,14 @@
 #include <optional>
 
 namespace Bench {
+
+// The main window's surroundings, before the application object is made: its own X server
+// (useOwnDisplay, whose answer this is) and SDL's dummy audio driver for the engine it starts.
+inline bool prepareWindow(XServer &server)
+{
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    return useOwnDisplay(server);
+}
 
 inline void writeFile(const QString &path, const QByteArray &data)
 {

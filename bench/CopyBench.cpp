@@ -3,7 +3,8 @@
 // command attached, its player chosen at start-up, the songs added and put on the order list; then
 // "开始传输" is timed from the trigger to the reloaded player list, against `cp` of the same
 // files followed by one sync of the player, to the same disk. The player is a loop-mounted image
-// the benchmark makes and removes: ext4, or exFAT through fuse (--fs exfat), optionally slowed
+// the benchmark makes and removes, kept in memory (--image-on-disk puts it on /var/tmp): ext4,
+// or exFAT through fuse (--fs exfat), optionally slowed
 // (--slow-disk B, B bytes a second, through the block I/O controller). The songs (3-8 MB, a real
 // MP3 head) lie on /var/tmp. The two sides alternate (--rounds N pairs); the figures are medians
 // and extremes.
@@ -62,13 +63,20 @@ bool run(const QString &program, const QStringList &args)
 class PlayerDisk
 {
 public:
-    PlayerDisk(const QString &base, bool exfat) : m_image(base + QStringLiteral("/player.img")), m_exfat(exfat)
+    PlayerDisk(const QString &base, const QString &imageFolder, bool exfat)
+        : m_image(imageFolder + QStringLiteral("/player.img")), m_exfat(exfat)
     {
         m_mountPoint = base + QStringLiteral("/PLAYER");
         QDir().mkpath(m_mountPoint);
+        // Written through, not sparse: the first round would otherwise also pay for the image's
+        // blocks being allocated on the computer's disk, and the side that goes first with it.
         QFile image(m_image);
-        if (!image.open(QIODevice::WriteOnly) || !image.resize(qint64(1) << 30))
+        if (!image.open(QIODevice::WriteOnly))
             return;
+        const QByteArray zeros(1 << 20, '\0');
+        for (int i = 0; i < 1024; ++i)
+            if (image.write(zeros) != zeros.size())
+                return;
         image.close();
         QProcess losetup;
         losetup.start(QStringLiteral("losetup"), {QStringLiteral("-f"), QStringLiteral("--show"), m_image});
@@ -77,7 +85,11 @@ public:
         if (m_loop.isEmpty())
             return;
         const bool made = exfat ? run(QStringLiteral("mkfs.exfat"), {m_loop})
-                                : run(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), m_loop});
+                                : run(QStringLiteral("mkfs.ext4"),
+                                      // Made whole at once: lazily, a kernel thread would write the
+                                      // inode tables while the first rounds run.
+                                      {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-E"),
+                                       QStringLiteral("lazy_itable_init=0,lazy_journal_init=0"), m_loop});
         m_mounted = made
                     && (exfat ? run(QStringLiteral("mount.exfat-fuse"), {m_loop, m_mountPoint})
                               : run(QStringLiteral("mount"), {m_loop, m_mountPoint}));
@@ -220,18 +232,17 @@ private:
 
 int main(int argc, char **argv)
 {
-    // Before any thread or the X server starts: they inherit the cores.
-    const std::vector<int> cores = Bench::chooseCores(argc, argv, 2);
-    if (!Bench::pin(cores)) {
-        std::fprintf(stderr, "cannot pin to the cores asked for\n");
+    const std::vector<int> cores = Bench::pinAsAsked(argc, argv, 2);
+    if (cores.empty())
         return 1;
-    }
     XServer server;
-    const bool onX = Bench::useOwnDisplay(server);
-    qputenv("SDL_AUDIODRIVER", "dummy");
+    const bool onX = Bench::prepareWindow(server);
     TimedApplication app(argc, argv);
     bool exfat = false;
     qint64 slowBps = 0;
+    bool onDiskImage = false;
+    for (int i = 1; i < argc; ++i)
+        onDiskImage = onDiskImage || QByteArray(argv[i]) == "--image-on-disk";
     int rounds = 0;
     for (int i = 1; i + 1 < argc; ++i) {
         if (QByteArray(argv[i]) == "--rounds")
@@ -257,7 +268,12 @@ int main(int argc, char **argv)
     qint64 bytes = 0;
     for (const Song &s : songs)
         bytes += s.size;
-    PlayerDisk disk(dir.path(), exfat);
+    // The image lies in memory (--image-on-disk: on /var/tmp): a player is a device of its own,
+    // and an image on the computer's disk would make each of its flushes wait on that disk's
+    // journal, which the machine's other work fills.
+    QTemporaryDir imageDir(onDiskImage ? dir.path() + QStringLiteral("/image-XXXXXX")
+                                       : QStringLiteral("/dev/shm/copybench-XXXXXX"));
+    PlayerDisk disk(dir.path(), imageDir.path(), exfat);
     if (songs.empty() || !disk.ok()) {
         std::fprintf(stderr, "cannot set up the songs or the player disk (needs root and a loop device)\n");
         return 1;
@@ -396,7 +412,8 @@ int main(int argc, char **argv)
     std::printf("%d songs of 3-8 MB (%.0f MB) onto a loop-mounted %s player", songCount, mb, qPrintable(disk.kind()));
     if (slowBps > 0)
         std::printf(" limited to %.1f MB/s", double(slowBps) / 1e6);
-    std::printf(", songs on /var/tmp; %d alternated rounds on cores %s; %s\n", rounds, qPrintable(Bench::coreText(cores)),
+    std::printf(", its image %s, songs on /var/tmp; %d alternated rounds on cores %s; %s\n",
+                onDiskImage ? "on /var/tmp" : "in memory (/dev/shm)", rounds, qPrintable(Bench::coreText(cores)),
                 onX ? qPrintable(QStringLiteral("windows on Xvfb ") + server.display() + QStringLiteral(" (xcb)"))
                     : "windows OFFSCREEN (no X server)");
     for (const QString &line : roundLines)

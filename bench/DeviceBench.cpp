@@ -6,6 +6,7 @@
 // against a bare read of the mount table and one statvfs. The sides alternate on the same cores
 // (--cores LIST, else the last two the caller may use); median and worst.
 #include "bench/BenchCommon.h"
+#include "bench/BenchWindow.h"
 #include "app/Form1.h"
 #include "app/ProgramMain.h"
 #include "core/Settings.h"
@@ -117,15 +118,11 @@ void report(const char *what, const std::vector<double> &ours, const char *yards
 
 int main(int argc, char **argv)
 {
-    // Before any thread or the X server starts: they inherit the cores.
-    const std::vector<int> cores = Bench::chooseCores(argc, argv, 2);
-    if (!Bench::pin(cores)) {
-        std::fprintf(stderr, "cannot pin to the cores asked for\n");
+    const std::vector<int> cores = Bench::pinAsAsked(argc, argv, 2);
+    if (cores.empty())
         return 1;
-    }
     XServer server;
-    const bool onX = Bench::useOwnDisplay(server);
-    qputenv("SDL_AUDIODRIVER", "dummy");
+    const bool onX = Bench::prepareWindow(server);
     QApplication app(argc, argv);
     QTemporaryDir root, media;
     const QString sys = root.path() + QStringLiteral("/sys/");

@@ -300,10 +300,11 @@ int main(int argc, char **argv)
             fixtures = QString::fromLocal8Bit(a);
     }
     XServer server;
-    const bool onX = Bench::useOwnDisplay(server);
+    const bool onX = Bench::prepareWindow(server);
     QApplication app(argc, argv);
     if (!memoryArgs.isEmpty()) {
-        Settings::setFilePath(memoryArgs[1] + QStringLiteral("/QuavermoorSet.ini"));
+        // A settings file of its own: the runs above turn kinds off in theirs.
+        Settings::setFilePath(memoryArgs[1] + QStringLiteral("/WindowMemory.ini"));
         return windowMemory(memoryArgs[0], memoryArgs[1]);
     }
     if (onX)

@@ -12,7 +12,7 @@
 // a period's frames every --period-ms ms (12, the whole milliseconds nearest the 11.6 ms of 512
 // frames at 44.1 kHz; the period measured is printed); --driver NAME takes another SDL driver
 // (dummy, or the machine's own). Both sides run on the same cores (--cores LIST, else the last
-// two the caller may use).
+// two the caller may use). BENCH_SONGS names a folder that keeps the songs for later runs.
 // An argument keeps only the songs whose name holds it ("ape", "1h").
 #include "bench/BenchCommon.h"
 #include "playback/AudioDecoder.h"
@@ -24,6 +24,7 @@ extern "C" {
 }
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -239,12 +240,9 @@ void seekCase(const char *label, const QString &path, double from, double to)
 
 int main(int argc, char **argv)
 {
-    // Before any thread starts: they inherit the cores.
-    const std::vector<int> cores = Bench::chooseCores(argc, argv, 2);
-    if (!Bench::pin(cores)) {
-        std::fprintf(stderr, "cannot pin to the cores asked for\n");
+    const std::vector<int> cores = Bench::pinAsAsked(argc, argv, 2);
+    if (cores.empty())
         return 1;
-    }
     QByteArray driver = "disk";
     int periodMs = 12;
     QString only;
@@ -267,7 +265,14 @@ int main(int argc, char **argv)
     }
     QCoreApplication app(argc, argv);
     QTemporaryDir dir(QStringLiteral("/var/tmp/seekbench-XXXXXX"));
-    const auto file = [&](const char *name) { return dir.filePath(QLatin1String(name)); };
+    // BENCH_SONGS names a folder to keep the songs in: a song already there is not made again.
+    const QString kept = qEnvironmentVariable("BENCH_SONGS");
+    if (!kept.isEmpty())
+        QDir().mkpath(kept);
+    const auto file = [&](const char *name) {
+        return kept.isEmpty() ? dir.filePath(QLatin1String(name)) : kept + QLatin1Char('/') + QLatin1String(name);
+    };
+    const auto missing = [&](const char *name) { return kept.isEmpty() || !QFile::exists(file(name)); };
     struct Kind
     {
         const char *name;
@@ -302,7 +307,7 @@ int main(int argc, char **argv)
         if ((wanted(k.name)
              || ((wanted("5min.ape") || wanted("5min-extra.ape") || wanted("5min-insane.ape"))
                  && k.name == QLatin1String("5min.wav")))
-            && !makeSong(file(k.name), 300, k.codec))
+            && missing(k.name) && !makeSong(file(k.name), 300, k.codec))
             std::printf("could not make %s\n", k.name);
     // Monkey's Audio's normal, extra high and insane compression; each seek decodes its frame
     // from the start, which takes longer the higher the compression.
@@ -310,10 +315,11 @@ int main(int argc, char **argv)
     bool ape[3] = {};
     for (int i = 0; i < 3; ++i)
         ape[i] = wanted(apes[i][0])
-                 && run(QStringLiteral("jmac"), {QLatin1String(apes[i][1]), file("5min.wav"), file(apes[i][0])});
-    if (wanted("1h.mp3"))
+                 && (!missing(apes[i][0])
+                     || run(QStringLiteral("jmac"), {QLatin1String(apes[i][1]), file("5min.wav"), file(apes[i][0])}));
+    if (wanted("1h.mp3") && missing("1h.mp3"))
         makeSong(file("1h.mp3"), 3600, {"-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0"});
-    if (wanted("1h.aac"))
+    if (wanted("1h.aac") && missing("1h.aac"))
         makeSong(file("1h.aac"), 3600, {"-c:a", "aac", "-b:a", "128k", "-f", "adts"});
 
     for (const Kind &k : kinds) {
