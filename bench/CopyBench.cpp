@@ -13,6 +13,7 @@
 #include "app/Form1.h"
 #include "app/ProgramMain.h"
 #include "core/DialogProvider.h"
+#include "core/OperationGuard.h"
 #include "core/Settings.h"
 #include "core/SharedState.h"
 #include "core/SongListModel.h"
@@ -309,6 +310,8 @@ int main(int argc, char **argv)
         });
         tick.start();
         window->action(QStringLiteral("gotheorder"))->trigger();
+        while (OperationGuard::instance().isHeld())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         widestGapMs = std::max(widestGapMs, clock.elapsed() - last);
         return dialogs.messages.isEmpty() && window->orderModel()->count() == 0;
     };

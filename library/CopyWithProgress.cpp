@@ -15,19 +15,24 @@ ProgressBar *form6Bar()
 }
 } // namespace
 
+void ShowProgress(ProgressBar *valueControl, ProgressBar *textControl, qint64 done, qint64 total)
+{
+    // An empty file is complete at once.
+    const double percent = total > 0 ? std::nearbyint(double(done) * (100.0 / double(total))) : 100.0;
+    if (valueControl)
+        valueControl->setValue(percent);
+    if (textControl) {
+        const double shown = valueControl ? valueControl->Value() : percent;
+        textControl->setText(QStringLiteral("已完成: ") + QString::number(std::lround(shown)) + QLatin1Char('%'));
+    }
+}
+
 FileCopy::Result WriteWithProgress(FileCopy &copy, ProgressBar *valueControl, ProgressBar *textControl)
 {
     // The bars may go away while events run.
     QPointer<ProgressBar> value(valueControl), text(textControl);
     return copy.write([&](qint64 done, qint64 total) {
-        // An empty file is complete at once.
-        const double percent = total > 0 ? std::nearbyint(double(done) * (100.0 / double(total))) : 100.0;
-        if (value)
-            value->setValue(percent);
-        if (text) {
-            const double shown = value ? value->Value() : percent;
-            text->setText(QStringLiteral("已完成: ") + QString::number(std::lround(shown)) + QLatin1Char('%'));
-        }
+        ShowProgress(value, text, done, total);
         QCoreApplication::processEvents();
     });
 }
@@ -50,10 +55,4 @@ FileCopy::Result Copy(const QString &sFrom, const QString &sTo, std::shared_ptr<
 {
     ProgressBar *bar = form6Bar();
     return CopyFileWithProgress(sFrom, sTo, bar, bar, std::move(behind));
-}
-
-FileCopy::Result WriteShown(FileCopy &copy)
-{
-    ProgressBar *bar = form6Bar();
-    return WriteWithProgress(copy, bar, bar);
 }

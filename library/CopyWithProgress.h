@@ -14,7 +14,7 @@ FileCopy::Result CopyFileWithProgress(const QString &source, const QString &targ
                                       ProgressBar *textControl, std::shared_ptr<WriteBehind> behind = {});
 // Only the writing step of copy, shown the same way; its finish() is the caller's.
 FileCopy::Result WriteWithProgress(FileCopy &copy, ProgressBar *valueControl, ProgressBar *textControl);
+// done of total bytes on the bars, as the copies show them; lets no events run.
+void ShowProgress(ProgressBar *valueControl, ProgressBar *textControl, qint64 done, qint64 total);
 // The copy shown on the bar of the progress window Form6 (when it is shown).
 FileCopy::Result Copy(const QString &sFrom, const QString &sTo, std::shared_ptr<WriteBehind> behind = {});
-// The writing step shown on the bar of Form6.
-FileCopy::Result WriteShown(FileCopy &copy);

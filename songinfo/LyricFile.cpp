@@ -1,4 +1,5 @@
 #include "songinfo/LyricFile.h"
+#include "core/LyricName.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,21 +19,11 @@ QString besideSong(const QString &songPath, const QString &extension)
 
 bool existsBeside(const QString &songPath)
 {
-    const QString exact = besideSong(songPath, QStringLiteral(".lrc"));
-    if (exact.isEmpty())
+    const QFileInfo song(songPath);
+    if (song.fileName().isEmpty())
         return false;
-    const QFileInfo wanted(exact);
-    if (wanted.isFile())
-        return true;
-    // The player disks ignore letter case; a folder listing finds "Song.LRC" for "Song.mp3".
-    const QDir folder = wanted.dir();
-    // The name itself is no filter: brackets and stars in song names are plain characters.
-    const QStringList found = folder.entryList({QStringLiteral("*.lrc")}, QDir::Files | QDir::Hidden | QDir::System,
-                                               QDir::NoSort);
-    for (const QString &name : found)
-        if (name.compare(wanted.fileName(), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    // The player disks ignore letter case; "Song.LRC" is found for "Song.mp3".
+    return !LyricName::find(song.path() + QLatin1Char('/'), song.fileName()).isEmpty();
 }
 
 } // namespace LyricFile
