@@ -569,8 +569,9 @@ TEST_P(SmallSongsTest, TheBarMovesWithinEverySong)
         for (int k = 0; k < names.size(); ++k) {
             std::fprintf(stderr, "song %d shown at %lld ms, moved at %lld ms%s\n", k, static_cast<long long>(shownAt[k]),
                          static_cast<long long>(movedAt[k]), between[k] ? "" : ", never between 0 and 100 %");
-            // The first song waits for nothing before it; a later one may wait for a commit.
-            if (shownAt[k] < 0 || movedAt[k] < 0 || movedAt[k] - shownAt[k] > scaledMs(k == 0 ? 700 : 1000) || !between[k])
+            // The first song waits for nothing before it; a later one may wait for the commit of
+            // the one before, which on this disk takes a good part of a second.
+            if (shownAt[k] < 0 || movedAt[k] < 0 || movedAt[k] - shownAt[k] > scaledMs(k == 0 ? 700 : 1500) || !between[k])
                 return 2 + k;
         }
         // A step of the copy may be counted once it is written; never more than that and the
