@@ -21,6 +21,7 @@
 #include "app/Form1.h"
 #include "app/ProgramMain.h"
 #include "core/DialogProvider.h"
+#include "core/OperationGuard.h"
 #include "core/Settings.h"
 #include "core/SharedState.h"
 #include "core/SongListModel.h"
@@ -333,6 +334,9 @@ int main(int argc, char **argv)
         const QMetaObject::Connection removed = QObject::connect(window->playerModel(), &QAbstractItemModel::rowsRemoved, emptied);
         app.counting = true;
         window->action(QStringLiteral("gotheorder"))->trigger();
+        // The command returns at once; the run goes on from the window's own event loop.
+        while (OperationGuard::instance().isHeld())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         app.counting = false;
         QObject::disconnect(reset);
         QObject::disconnect(removed);

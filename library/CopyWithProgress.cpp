@@ -56,9 +56,3 @@ FileCopy::Result Copy(const QString &sFrom, const QString &sTo, std::shared_ptr<
     ProgressBar *bar = form6Bar();
     return CopyFileWithProgress(sFrom, sTo, bar, bar, std::move(behind));
 }
-
-FileCopy::Result WriteShown(FileCopy &copy)
-{
-    ProgressBar *bar = form6Bar();
-    return WriteWithProgress(copy, bar, bar);
-}

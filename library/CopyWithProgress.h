@@ -19,5 +19,3 @@ FileCopy::Result WriteWithProgress(FileCopy &copy, ProgressBar *valueControl, Pr
 void ShowCopyProgress(ProgressBar *valueControl, ProgressBar *textControl, qint64 done, qint64 total);
 // The copy shown on the bar of the progress window Form6 (when it is shown).
 FileCopy::Result Copy(const QString &sFrom, const QString &sTo, std::shared_ptr<WriteBehind> behind = {});
-// The writing step shown on the bar of Form6.
-FileCopy::Result WriteShown(FileCopy &copy);

@@ -260,14 +260,16 @@ FileCopy::Result FileCopy::write(const Progress &progress)
     // good part of a second for its journal or, through fuse, for its daemon busy flushing, and
     // the window answers meanwhile. The bar counts what has reached the disk.
     const qint64 total = QFileInfo(m_from).size();
-    const auto onDisk = [this] {
-        const int followed = m_followed;
-        return followed >= 0 ? m_behind->onDisk(followed) : qint64(0);
-    };
     const Result result = runAside([this] { return writeHere({}); }, [&] { progress(onDisk(), total); }, DiskWaitStep);
     if (result.ok)
         progress(onDisk(), total);
     return result;
+}
+
+qint64 FileCopy::onDisk() const
+{
+    const int followed = m_followed;
+    return followed >= 0 && m_behind ? m_behind->onDisk(followed) : 0;
 }
 
 void FileCopy::prepare()

@@ -53,6 +53,9 @@ public:
     // disk's speed ahead of it, reports the bytes that have reached it, and ends once all have.
     void followBy(std::shared_ptr<WriteBehind> behind) { m_behind = std::move(behind); }
     const WriteBehind *follower() const { return m_behind.get(); }
+    // Bytes written so far that have reached the disk, for a copy followed by a WriteBehind;
+    // on any thread, while write() runs on another.
+    qint64 onDisk() const;
     // Opens the source and makes the temporary file, the first part of write(): on a thread of
     // its own while an earlier copy is written, so the next song is ready when that one ends.
     // Nothing may use the copy meanwhile.

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/LyricName.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -12,6 +14,9 @@ public:
     // when there is none or folder is empty.
     QString find(const QString &folder, const QString &name);
     bool contains(const QString &folder, const QString &name) { return !find(folder, name).isEmpty(); }
+    // The name of songName's lyric file in folder, in any letter case (LyricName through these
+    // listings); empty when there is none.
+    QString lyricOf(const QString &folder, const QString &songName) { return LyricName::find(folder, songName, *this); }
     // The entry's name as the listing spells it (find may answer with name itself where the
     // file system found it without regard to case).
     QString listed(const QString &folder, const QString &name);

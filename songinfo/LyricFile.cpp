@@ -1,6 +1,6 @@
 #include "songinfo/LyricFile.h"
+#include "core/LyricName.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace LyricFile {
@@ -18,21 +18,13 @@ QString besideSong(const QString &songPath, const QString &extension)
 
 QString foundBeside(const QString &songPath)
 {
-    const QString exact = besideSong(songPath, QStringLiteral(".lrc"));
-    if (exact.isEmpty())
+    const QFileInfo song(songPath);
+    if (song.fileName().isEmpty())
         return QString();
-    const QFileInfo wanted(exact);
-    if (wanted.isFile())
-        return exact;
-    // The player disks ignore letter case; a folder listing finds "Song.LRC" for "Song.mp3".
-    const QDir folder = wanted.dir();
-    // The name itself is no filter: brackets and stars in song names are plain characters.
-    const QStringList found = folder.entryList({QStringLiteral("*.lrc")}, QDir::Files | QDir::Hidden | QDir::System,
-                                               QDir::Name);
-    for (const QString &name : found)
-        if (name.compare(wanted.fileName(), Qt::CaseInsensitive) == 0)
-            return folder.filePath(name);
-    return QString();
+    // The player disks ignore letter case; "Song.LRC" is found for "Song.mp3".
+    const QString folder = song.path() + QLatin1Char('/');
+    const QString found = LyricName::find(folder, song.fileName());
+    return found.isEmpty() ? QString() : folder + found;
 }
 
 bool existsBeside(const QString &songPath)

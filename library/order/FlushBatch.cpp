@@ -75,8 +75,29 @@ void FlushBatch::submit()
         [this, songs, outcome] {
             for (int k = 0; k < songs->size(); ++k)
                 m_finished((*songs)[k].row, (*songs)[k].name, outcome->results[k]);
-            submitWhenDue();
+            settle();
         });
+}
+
+void FlushBatch::whenFinished(std::function<void()> then)
+{
+    m_then = std::move(then);
+    settle();
+}
+
+void FlushBatch::settle()
+{
+    if (m_flush.busy())
+        return; // the end of the flush running comes back here
+    if (!m_batch.isEmpty()) {
+        if (m_then)
+            submit();
+        else
+            submitWhenDue();
+        return;
+    }
+    if (m_then)
+        std::exchange(m_then, {})();
 }
 
 void FlushBatch::finishAll()

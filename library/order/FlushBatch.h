@@ -32,6 +32,11 @@ public:
 
     // Until every song added is finished, letting events run.
     void finishAll();
+    // Nothing added is waiting or being flushed.
+    bool isIdle() const { return m_batch.isEmpty() && !m_flush.busy(); }
+    // Hands what was added to the disk at once and calls then, on the window's thread, once
+    // every song added is finished (at once when it is idle). Waits for nothing itself.
+    void whenFinished(std::function<void()> then);
 
 private:
     struct Written
@@ -44,6 +49,8 @@ private:
 
     // Submits once the oldest song has waited long enough and the disk is free.
     void submitWhenDue();
+    // After a flush, or when asked to finish: the next submit, or the call of m_then.
+    void settle();
 
     Finished m_finished;
     std::function<void()> m_afterCommit;
@@ -51,4 +58,5 @@ private:
     QList<Written> m_batch;
     QElapsedTimer m_lastCommit; // since the last commit started
     QTimer m_due;
+    std::function<void()> m_then; // once everything added is finished
 };

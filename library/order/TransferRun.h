@@ -1,13 +1,13 @@
 #pragma once
 #include "device/PlayerInfo.h"
+#include "library/FileCopy.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
-class FileCopy;
-class PlayerRoot;
 class QWidget;
 
 class OrderCapacity;
@@ -38,14 +38,21 @@ struct TransferHooks
 // stops and nothing is written elsewhere. Whatever asks the player (its figures, its folders,
 // whether it is still mounted) runs aside from the window, which keeps answering while the disk
 // or its fuse daemon is busy flushing.
-class TransferRun
+//
+// The run has no event loop of its own: it goes from step to step (a song made ready, written,
+// its lyrics written, handed to the flush) as each step's work ends, from the window's own loop,
+// holding the operation guard until it has ended.
+class TransferRun : public QObject
 {
+    Q_OBJECT
 public:
     TransferRun(SongListModel &orders, OrderList &list, OrderCapacity &capacity, TransferHooks hooks);
+    ~TransferRun() override;
 
-    // The run; nothing without a player or commands, and refused while another operation
+    // Starts the run; nothing without a player or commands, and refused while another operation
     // runs. Quitting stops it after the song being copied, without listing the player again.
     void gotheorder();
+    bool isRunning() const { return bool(m_session); }
 
     // What became of a row, in its column OYesOrNo: the text, and the mark as its figure.
     enum class Mark { None, Done, NotRun, Failed };
@@ -54,15 +61,29 @@ public:
     static inline const QString Failed = QStringLiteral("失败");
     static void mark(SongListModel &orders, int row, Mark mark);
 
+signals:
+    // The run has ended: the list is emptied, the player listed again, the guard let go.
+    void ended();
+
 private:
-    // The lyric files of a song, written but not yet flushed.
-    QList<std::shared_ptr<FileCopy>> copyLyrics(QString &lyricFolder, const QString &source, const QString &name,
-                                                QString target, const PlayerRoot &disk);
-    static std::shared_ptr<FileCopy> writeLyric(QString &FromDir, QString &ToDir, const QString &Musicname,
-                                                const PlayerRoot &disk);
+    struct Session;
+
+    // The steps of a run, each started when the one before has ended.
+    void nextCommand();
+    void makeReady(int row);
+    void ready(int row);
+    void showBar();
+    void written(int row, const FileCopy::Result &result);
+    // A song that failed before its commit, once the songs before it are marked.
+    void failed(int row, const FileCopy::Result &result);
+    void finishRun();
+    void endRun();
+    // A song's row and the disk figures, once it is in place or has failed.
+    void finished(int row, const QString &name, const FileCopy::Result &result);
 
     SongListModel &m_orders;
     OrderList &m_list;
     OrderCapacity &m_capacity;
     TransferHooks m_hooks;
+    std::unique_ptr<Session> m_session;
 };

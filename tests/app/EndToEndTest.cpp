@@ -1,6 +1,7 @@
 // A whole day's use through the real main window: a fixture stick, a folder of real songs, the
 // order list, the transfer run and a deletion on the player.
 #include "WholeProgram.h"
+#include "common/WaitForOperations.h"
 #include "app/Form1.h"
 #include "core/ListColumns.h"
 #include "app/ProgramMain.h"
@@ -93,6 +94,7 @@ TEST_F(EndToEnd, StickFolderOrderTransferAndDeletion)
 
     // 4. The run copies them into the player's "Music" folder, the lyric with its song.
     window->action(QStringLiteral("gotheorder"))->trigger();
+    ASSERT_TRUE(waitForOperations());
     const QString music = stick + QStringLiteral("Music/");
     for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
         EXPECT_TRUE(QFileInfo(music + it.key()).isFile()) << it.key().toStdString();

@@ -1,6 +1,7 @@
 // One operation at a time on the real main window: commands fired from inside a running
 // operation's event runs are refused, its cancel still works, and quitting stops it safely.
 #include "FrameTestSupport.h"
+#include "common/WaitForOperations.h"
 #include "common/ScriptedDialogs.h"
 #include "common/TimeBounds.h"
 #include "app/Form1.h"
@@ -229,6 +230,7 @@ TEST_F(GuardedWindow, CommandsFiredDuringATransferAreRefusedAndItsCancelStillSto
         EXPECT_EQ(window->playerModel()->count(), 2);
     });
     window->action(QStringLiteral("gotheorder"))->trigger();
+    ASSERT_TRUE(waitForOperations());
 
     ASSERT_EQ(bodiesRun, 1);
     EXPECT_EQ(notRefused, QStringList());
@@ -458,6 +460,7 @@ TEST_P(QuitDuringTransfer, StopsAfterTheSongBeingCopiedAndShutsDown)
         stillThere = window->isVisible() && unloads == 0;
     });
     window->action(QStringLiteral("gotheorder"))->trigger();
+    ASSERT_TRUE(waitForOperations());
     ASSERT_EQ(bodiesRun, 1);
     EXPECT_TRUE(stillThere);
 

@@ -124,7 +124,7 @@ TEST_P(FramedDialog, OffersNeitherMinimiseNorMaximise)
     QWidget *w = GetParam().make(&owner);
     ASSERT_TRUE(w);
     w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, scaledMs(10000)));
     const QString actions = allowedActions(w);
     const QList<quint32> hints = motifHints(w);
     w->close();

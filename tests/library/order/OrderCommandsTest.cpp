@@ -1,4 +1,5 @@
 #include "OrderTestSupport.h"
+#include "common/WaitForOperations.h"
 #include "app/Form1.h"
 #include "app/ProgramMain.h"
 #include "core/Form3.h"
@@ -142,6 +143,7 @@ TEST_F(OrderCommandsTest, EveryTriggerOfTheRunCopiesToThePlayer)
         form.action(QStringLiteral("Addall"))->trigger();
         ASSERT_EQ(form.orderModel()->count(), 3);
         trigger();
+        ASSERT_TRUE(waitForOperations());
         ++round;
         EXPECT_EQ(QDir(player).entryList(QDir::Files), QStringList({"a.mp3", "b.mp3", "c.mp3"})) << round;
         EXPECT_EQ(form.orderModel()->count(), 0) << round;

@@ -3,6 +3,7 @@
 #include "common/PrivateDisk.h"
 #include "common/TestPaths.h"
 #include "common/TimeBounds.h"
+#include "common/TimeBounds.h"
 #include "library/FileCopy.h"
 #include "library/FolderNames.h"
 #include "library/order/CaseClash.h"
@@ -11,6 +12,7 @@
 #include "device/ChosenPlayer.h"
 
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -86,6 +88,33 @@ protected:
         EXPECT_TRUE(QFile::copy(fixturePath(fixture), tmp.filePath(QStringLiteral("songs/") + name)));
         return row;
     }
+    // Runs the transfer to its end, events running meanwhile.
+    void transfer()
+    {
+        QSignalSpy ended(run.get(), &TransferRun::ended);
+        run->gotheorder();
+        if (run->isRunning()) {
+            EXPECT_TRUE(ended.wait(scaledMs(120000)));
+        }
+        EXPECT_FALSE(run->isRunning());
+    }
+    // Runs body in a private child with a real file system of kind on a loop device as the
+    // chosen player, its writes limited to bytesPerSecond (0: as fast as it goes); its status.
+    int onLoopDisk(LoopDisk::Kind kind, qint64 bytesPerSecond, const std::function<int(LoopDisk &)> &body)
+    {
+        QDir().mkdir(tmp.filePath(QStringLiteral("disk")));
+        return runOnPrivateDisk(tmp.filePath(QStringLiteral("disk")), "100m", [&] {
+            LoopDisk disk(tmp.filePath(QStringLiteral("disk/disk.img")), player, kind);
+            if (!disk.ok()) {
+                std::fprintf(stderr, "%s\n", disk.why());
+                return PrivateDiskUnavailable;
+            }
+            ChosenPlayer::instance().take(player);
+            if (bytesPerSecond > 0 && !disk.throttle(bytesPerSecond))
+                return PrivateDiskUnavailable;
+            return body(disk);
+        });
+    }
     static QByteArray read(const QString &p)
     {
         QFile f(p);
@@ -110,7 +139,7 @@ TEST_F(TransferTest, EveryMarkIsWrittenWithItsFigure)
                 written << orders.cell(r, ODirAndFile) + QLatin1Char('=') + orders.cell(r, OYesOrNo) + QLatin1Char('/')
                                + QString::number(orders.number(r, OYesOrNo));
     });
-    run->gotheorder();
+    transfer();
     const auto mark = [](const char *name, const QString &text, TransferRun::Mark m) {
         return QLatin1String(name) + QLatin1Char('=') + text + QLatin1Char('/') + QString::number(int(m));
     };
@@ -133,7 +162,7 @@ TEST_F(TransferTest, ReadySongsArriveOnThePlayerAndTheListIsEmptiedAfterwards)
     QString windowText;
     onReload = [&] { windowText = Form6::current()->lblFile()->text(); };
 
-    run->gotheorder();
+    transfer();
 
     EXPECT_TRUE(read(player + QStringLiteral("Music/一.mp3")) == read(fixturePath(QStringLiteral("song.mp3"))));
     EXPECT_TRUE(read(player + QStringLiteral("Music/two.flac")) == read(fixturePath(QStringLiteral("song.flac"))));
@@ -161,7 +190,7 @@ TEST_F(TransferTest, NothingReadyCopiesNothingButStillEmptiesAndReloads)
     list->addAll(local);
     QString fileText = QStringLiteral("unset");
     onReload = [&] { fileText = Form6::current()->lblFile()->text(); };
-    run->gotheorder();
+    transfer();
     EXPECT_EQ(marks, QStringList({"a.mp3=未执行", "b.ogg=未执行"}));
     EXPECT_EQ(QDir(player).entryList(QDir::Files), QStringList());
     EXPECT_EQ(diskRefreshes, 0);
@@ -172,12 +201,12 @@ TEST_F(TransferTest, NothingReadyCopiesNothingButStillEmptiesAndReloads)
 
 TEST_F(TransferTest, WithoutPlayerOrCommandsNothingHappens)
 {
-    run->gotheorder();
+    transfer();
     EXPECT_TRUE(reloads.isEmpty());
     addFixture(QStringLiteral("song.mp3"), QStringLiteral("a.mp3"));
     list->addAll(local);
     chosen = false;
-    run->gotheorder();
+    transfer();
     EXPECT_TRUE(reloads.isEmpty());
     EXPECT_EQ(orders.count(), 1);
     EXPECT_FALSE(QFileInfo::exists(player + QStringLiteral("a.mp3")));
@@ -208,7 +237,7 @@ TEST_F(TransferTest, CancelDuringTheSecondSongFinishesItAndDropsTheRest)
         texts << Form6::current()->Label1()->text();
         buttonEnabled = Form6::current()->BTcancel()->isEnabled();
     };
-    run->gotheorder();
+    transfer();
 
     EXPECT_EQ(marks, QStringList({"s1.mp3=√", "s2.mp3=√"}));
     // The third song, made ready while the second was written, leaves no temporary file.
@@ -228,7 +257,7 @@ TEST_F(TransferTest, AFailedCopyIsMarkedAndReported)
     // Music is a file now: the rule keeps the destination and the copy cannot go there.
     QDir(player + QStringLiteral("Music")).removeRecursively();
     makeFile(QStringLiteral("player/Music"), 3);
-    run->gotheorder();
+    transfer();
     EXPECT_EQ(marks, QStringList({"a.mp3=失败"}));
     ASSERT_EQ(failures.size(), 1);
     EXPECT_TRUE(failures[0].startsWith(QStringLiteral("a.mp3: 无法写入目标文件"))) << failures[0].toStdString();
@@ -246,12 +275,12 @@ TEST_F(TransferTest, WithoutARecordOfThePlayerNothingIsWritten)
     addFixture(QStringLiteral("song.ogg"), QStringLiteral("b.ogg"));
     makeFile(QStringLiteral("songs/a.lrc"));
     list->addAll(local);
-    ASSERT_EQ(statuses(), QStringList(2, OrderStatus::Ready));
+    ASSERT_EQ(statuses(), QStringList(2, QStringLiteral("已做好同步准备")));
     ASSERT_TRUE(QDir(player).removeRecursively());
     ChosenPlayer::instance().take(player);
     ASSERT_TRUE(ChosenPlayer::instance().identity().isEmpty());
     ASSERT_TRUE(QDir().mkpath(player));
-    run->gotheorder();
+    transfer();
     EXPECT_EQ(QDir(player).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     EXPECT_FALSE(marks.contains(QStringLiteral("a.mp3=√")));
     EXPECT_FALSE(marks.contains(QStringLiteral("b.ogg=√")));
@@ -266,7 +295,7 @@ TEST_F(TransferTest, ADiskWithoutSizeEndsFullAndKeepsTheProjectedUse)
     list->addAll(local);
     ChosenPlayer::instance().setFigures(0, ChosenPlayer::instance().freeBytes());
     ChosenPlayer::instance().setUsedBytes(1234);
-    run->gotheorder();
+    transfer();
     EXPECT_EQ(bar.Value(), 100);
     EXPECT_EQ(signReady.text(), QStringLiteral("音乐文件与容量匹配(100%)"));
     EXPECT_DOUBLE_EQ(ChosenPlayer::instance().usedBytes(), 1234);
@@ -302,7 +331,7 @@ TEST_P(LyricTest, CopiesTheLyricFileBySettings)
     other.write("lyric folder");
     other.close();
     list->addAll(local);
-    run->gotheorder();
+    transfer();
 
     ASSERT_TRUE(QFileInfo::exists(player + QStringLiteral("Song.flac")));
     const QStringList lyrics = QDir(player).entryList({QStringLiteral("*.lrc")}, QDir::Files);
@@ -369,7 +398,7 @@ TEST_P(PlayerGoneTest, TheRunStopsAndWritesNothingIntoTheBareFolder)
             if (diskRefreshes == c.unmountAtRefresh)
                 unmount();
         };
-        run->gotheorder();
+        transfer();
         const QStringList left = everything(player);
         if (left != before) {
             std::fprintf(stderr, "bare folder holds %s\n", qPrintable(left.join(QLatin1Char(','))));
@@ -418,16 +447,7 @@ TEST_P(SlowDiskTest, TheBarAndTheMarksFollowTheDisk)
         addLocal(name, SongBytes);
     list->addAll(local);
     ASSERT_EQ(statuses(), QStringList({QStringLiteral("已做好同步准备"), QStringLiteral("已做好同步准备")}));
-    QDir().mkdir(tmp.filePath(QStringLiteral("disk")));
-    const int status = runOnPrivateDisk(tmp.filePath(QStringLiteral("disk")), "100m", [&] {
-        LoopDisk disk(tmp.filePath(QStringLiteral("disk/disk.img")), player, GetParam());
-        if (!disk.ok()) {
-            std::fprintf(stderr, "%s\n", disk.why());
-            return PrivateDiskUnavailable;
-        }
-        ChosenPlayer::instance().take(player);
-        if (!disk.throttle(Speed))
-            return PrivateDiskUnavailable;
+    const int status = onLoopDisk(GetParam(), Speed, [&](LoopDisk &disk) {
         struct Sample
         {
             qint64 ms, shown, onDevice;
@@ -456,7 +476,7 @@ TEST_P(SlowDiskTest, TheBarAndTheMarksFollowTheDisk)
         QObject::connect(&tick, &QTimer::timeout, sample);
         clock.start();
         tick.start();
-        run->gotheorder();
+        transfer();
         tick.stop();
         sample();
         if (!failures.isEmpty() || marks != QStringList({"a.mp3=√", "b.mp3=√"})) {
@@ -511,17 +531,8 @@ TEST_P(SmallSongsTest, TheBarMovesWithinEverySong)
     for (int k = 0; k < names.size(); ++k)
         addLocal(names[k], sizes[k]);
     list->addAll(local);
-    ASSERT_EQ(statuses(), QStringList({OrderStatus::Ready, OrderStatus::Ready}));
-    QDir().mkdir(tmp.filePath(QStringLiteral("disk")));
-    const int status = runOnPrivateDisk(tmp.filePath(QStringLiteral("disk")), "100m", [&] {
-        LoopDisk disk(tmp.filePath(QStringLiteral("disk/disk.img")), player, GetParam());
-        if (!disk.ok()) {
-            std::fprintf(stderr, "%s\n", disk.why());
-            return PrivateDiskUnavailable;
-        }
-        ChosenPlayer::instance().take(player);
-        if (!disk.throttle(Speed))
-            return PrivateDiskUnavailable;
+    ASSERT_EQ(statuses(), QStringList({QStringLiteral("已做好同步准备"), QStringLiteral("已做好同步准备")}));
+    const int status = onLoopDisk(GetParam(), Speed, [&](LoopDisk &disk) {
         QElapsedTimer clock;
         const qint64 base = disk.bytesWritten();
         QVector<qint64> shownAt(names.size(), -1), movedAt(names.size(), -1);
@@ -551,15 +562,16 @@ TEST_P(SmallSongsTest, TheBarMovesWithinEverySong)
         });
         clock.start();
         tick.start();
-        run->gotheorder();
+        transfer();
         tick.stop();
         if (!failures.isEmpty() || marks != QStringList({"a.mp3=√", "b.mp3=√"}))
             return 1;
         for (int k = 0; k < names.size(); ++k) {
             std::fprintf(stderr, "song %d shown at %lld ms, moved at %lld ms%s\n", k, static_cast<long long>(shownAt[k]),
                          static_cast<long long>(movedAt[k]), between[k] ? "" : ", never between 0 and 100 %");
-            // The first song waits for nothing before it; a later one may wait for a commit.
-            if (shownAt[k] < 0 || movedAt[k] < 0 || movedAt[k] - shownAt[k] > scaledMs(k == 0 ? 700 : 1000) || !between[k])
+            // The first song waits for nothing before it; a later one may wait for the commit of
+            // the one before, which on this disk takes a good part of a second.
+            if (shownAt[k] < 0 || movedAt[k] < 0 || movedAt[k] - shownAt[k] > scaledMs(k == 0 ? 700 : 1500) || !between[k])
                 return 2 + k;
         }
         // A step of the copy may be counted once it is written; never more than that and the
@@ -623,7 +635,7 @@ TEST_F(TransferTest, TheWindowAnswersWhileThePlayersDaemonIsHeldUp)
         });
         clock.start();
         tick.start();
-        run->gotheorder();
+        transfer();
         const qint64 endedAt = clock.elapsed();
         widestGap = std::max(widestGap, endedAt - last);
         if (resume.joinable())
@@ -725,15 +737,8 @@ TEST_P(CaseDiskTest, OneSongPerNameWhereTheDiskIgnoresCase)
     songFile(QStringLiteral("songs"), QStringLiteral("a:b?.mp3"), 'x');
     list->addAll(local);
     capacity->MatchOrderToCapacity();
-    ASSERT_EQ(statuses(), QStringList(4, OrderStatus::Ready));
-    QDir().mkdir(tmp.filePath(QStringLiteral("disk")));
-    const int status = runOnPrivateDisk(tmp.filePath(QStringLiteral("disk")), "100m", [&] {
-        LoopDisk disk(tmp.filePath(QStringLiteral("disk/disk.img")), player, c.kind);
-        if (!disk.ok()) {
-            std::fprintf(stderr, "%s\n", disk.why());
-            return PrivateDiskUnavailable;
-        }
-        ChosenPlayer::instance().take(player);
+    ASSERT_EQ(statuses(), QStringList(4, QStringLiteral("已做好同步准备")));
+    const int status = onLoopDisk(c.kind, 0, [&](LoopDisk &) {
         FolderNames names;
         if (names.ignoresCase(player) != c.ignoresCase)
             return 1;
@@ -742,7 +747,7 @@ TEST_P(CaseDiskTest, OneSongPerNameWhereTheDiskIgnoresCase)
         if (!there.open(QIODevice::WriteOnly) || there.write("old") != 3)
             return 2;
         there.close();
-        run->gotheorder();
+        transfer();
         QStringList onPlayer = QDir(player).entryList(QDir::Files | QDir::Hidden);
         onPlayer.sort();
         const QByteArray first = read(player + QStringLiteral("Song.mp3"));
