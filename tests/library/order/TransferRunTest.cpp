@@ -3,7 +3,6 @@
 #include "common/PrivateDisk.h"
 #include "common/TestPaths.h"
 #include "common/TimeBounds.h"
-#include "common/TimeBounds.h"
 #include "library/FileCopy.h"
 #include "library/FolderNames.h"
 #include "library/order/CaseClash.h"
@@ -650,8 +649,9 @@ TEST_F(TransferTest, TheWindowAnswersWhileThePlayersDaemonIsHeldUp)
                          qPrintable(failures.join(QLatin1Char('|'))));
             return 2;
         }
-        // Room for a machine busy with other tests; a wait on the daemon would take seconds.
-        if (widestGap > 600) {
+        // Room for a machine busy with other tests (and the sanitizers), below the daemon's
+        // stop of two seconds that a wait on it would take.
+        if (widestGap > std::min(scaledMs(600), 1500)) {
             std::fprintf(stderr, "the window went %lld ms without events\n", static_cast<long long>(widestGap));
             return 3;
         }

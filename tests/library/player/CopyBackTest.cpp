@@ -2,6 +2,7 @@
 #include "common/OnAMount.h"
 #include "common/LoopDisk.h"
 #include "common/PrivateDisk.h"
+#include "common/TimeBounds.h"
 #include "controls/ProgressBar.h"
 #include "core/OperationGuard.h"
 #include "library/FileCopy.h"
@@ -334,8 +335,9 @@ TEST_F(CopyBack, OntoASlowDiskTheBarFollowsTheDisk)
             std::fprintf(stderr, "the bar ran %lld bytes ahead of the device\n", static_cast<long long>(ahead));
             return 2;
         }
-        // Room for a machine busy with other tests; a wait for this disk would take seconds.
-        if (widestGap > 600) {
+        // Room for a machine busy with other tests (and the sanitizers), below the two seconds
+        // a wait for one song on this disk would take.
+        if (widestGap > std::min(scaledMs(600), 1500)) {
             std::fprintf(stderr, "the window went %lld ms without events\n", static_cast<long long>(widestGap));
             return 3;
         }
