@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <sched.h>
@@ -16,8 +17,17 @@
 
 namespace Bench {
 
-// The cores named by --cores LIST ("2,3" or "4-7"), else the last count of those the caller
-// may use; empty when LIST names none of them.
+// The value after the argument name, else fallback.
+inline QByteArray argument(int argc, char **argv, const char *name, const QByteArray &fallback = {})
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (QByteArray(argv[i]) == name)
+            return QByteArray(argv[i + 1]);
+    return fallback;
+}
+
+// The cores named by --cores LIST ("2,3" or "4-7"; --cpus is the same), else the last count of
+// those the caller may use; empty when LIST names none of them.
 inline std::vector<int> chooseCores(int argc, char **argv, int count)
 {
     cpu_set_t allowed;
@@ -28,7 +38,7 @@ inline std::vector<int> chooseCores(int argc, char **argv, int count)
         if (CPU_ISSET(c, &allowed))
             mine.push_back(c);
     for (int i = 1; i + 1 < argc; ++i) {
-        if (QByteArray(argv[i]) != "--cores")
+        if (QByteArray(argv[i]) != "--cores" && QByteArray(argv[i]) != "--cpus")
             continue;
         std::vector<int> named;
         for (const QByteArray &part : QByteArray(argv[i + 1]).split(',')) {
@@ -66,6 +76,19 @@ inline std::vector<int> pinAsAsked(int argc, char **argv, int count)
         cores.clear();
     }
     return cores;
+}
+
+// Runs program to its end; false, with its error output on stderr, when it fails.
+inline bool run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
+        return false;
+    }
+    return true;
 }
 
 inline QString coreText(const std::vector<int> &cores)

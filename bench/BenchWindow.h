@@ -6,10 +6,14 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 #include <optional>
 
 namespace Bench {
@@ -69,12 +73,13 @@ private:
     QTemporaryDir m_root;
 };
 
-// Answers the folder dialog with folder and the files dialog with files; every other dialog is
-// cancelled, and a message (a failure) is kept.
+// Answers the folder dialog with folder, the files dialog with files and a question to delete
+// with confirms; every other dialog is cancelled, and a message (a failure) is kept.
 struct BenchDialogs : DialogProvider
 {
     QString folder;
     QStringList files;
+    bool confirms = false;
     QStringList messages;
     QString existingDirectory(QWidget *, const QString &, const QString &) override { return folder; }
     QStringList openFileNames(QWidget *, const QString &, const QString &, const QStringList &) override { return files; }
@@ -85,7 +90,41 @@ struct BenchDialogs : DialogProvider
     {
         messages << title + QStringLiteral(": ") + text;
     }
-    bool confirmDelete(QWidget *, const QString &, const QString &) override { return false; }
+    bool confirmDelete(QWidget *, const QString &, const QString &) override { return confirms; }
+};
+
+// The longest time the window's thread went without running its timers while it was watched.
+class EventGaps
+{
+public:
+    EventGaps()
+    {
+        m_tick.setInterval(2);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] { note(); });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_tick.start();
+    }
+    void stop()
+    {
+        note();
+        m_tick.stop();
+    }
+    qint64 widestMs() const { return m_widest; }
+
+private:
+    void note()
+    {
+        m_widest = std::max(m_widest, m_clock.elapsed() - m_last);
+        m_last = m_clock.elapsed();
+    }
+    QTimer m_tick;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_widest = 0;
 };
 
 } // namespace Bench

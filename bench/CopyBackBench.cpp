@@ -5,8 +5,9 @@
 // computer's disk (/var/tmp) followed by one `sync` of that file system. Both sides alternate
 // (--rounds N pairs each way), with a cold page cache (caches dropped before each side) and a
 // warm one (the songs read before each side); the process and its children are pinned to the
-// cores --cpus names (2,3 unless told).
-#include "BenchStick.h"
+// cores --cores names (else the last two it may use).
+#include "bench/BenchCommon.h"
+#include "bench/BenchWindow.h"
 #include "../tests/common/LoopDisk.h"
 #include "app/Form1.h"
 #include "app/ProgramMain.h"
@@ -23,7 +24,7 @@
 #include <functional>
 #include <memory>
 
-using namespace BenchStick;
+using namespace Bench;
 
 namespace {
 
@@ -97,15 +98,12 @@ bool holdsAll(const QString &folder, const std::vector<Song> &songs)
 
 int main(int argc, char **argv)
 {
-    const QByteArray cores = argument(argc, argv, "--cpus", "2,3");
-    if (!pinTo(cores)) {
-        std::fprintf(stderr, "cannot pin to cores %s\n", cores.constData());
+    const std::vector<int> cores = pinAsAsked(argc, argv, 2);
+    if (cores.empty())
         return 1;
-    }
     const int rounds = std::max(1, argument(argc, argv, "--rounds", "5").toInt());
     XServer server;
-    useOwnDisplay(server);
-    qputenv("SDL_AUDIODRIVER", "dummy");
+    prepareWindow(server);
     QApplication app(argc, argv);
 
     QTemporaryDir dir(QStringLiteral("/var/tmp/copybackbench-XXXXXX"));
@@ -127,7 +125,8 @@ int main(int argc, char **argv)
 
     const StickSystem system(disk.root().chopped(1));
     Settings::setFilePath(dir.filePath(QStringLiteral("QuavermoorSet.ini")));
-    Dialogs dialogs;
+    BenchDialogs dialogs;
+    dialogs.confirms = true;
     dialogs.folder = folder;
     DialogProvider::install(&dialogs);
     std::unique_ptr<Form1> window;
@@ -179,8 +178,8 @@ int main(int argc, char **argv)
 
     const double mb = double(bytes) / 1e6;
     std::printf("%d songs (%.0f MB) from a loop-mounted ext4 player to a folder on /var/tmp, through the main "
-                "window; pinned to cores %s; %d alternated rounds each; load average before %s\n",
-                SongCount, mb, cores.constData(), rounds, qPrintable(loadAverage()));
+                "window; pinned to cores %s; %d alternated rounds each; before: %s\n",
+                SongCount, mb, qPrintable(coreText(cores)), rounds, qPrintable(load()));
     for (const bool cold : {true, false}) {
         std::vector<double> oursSec, cpSec, ratios;
         for (int r = 0; r < rounds; ++r) {
@@ -201,10 +200,10 @@ int main(int argc, char **argv)
             ratios.push_back(b / a); // the command's speed relative to cp + sync
         }
         std::printf("  %s page cache: command median %.2f s (%.0f MB/s), cp + sync median %.2f s (%.0f MB/s); "
-                    "speed / cp + sync: median %.2f, worst %.2f, best %.2f (goal: at least 0.9); load average %s\n",
-                    cold ? "cold" : "warm", median(oursSec), mb / median(oursSec), median(cpSec), mb / median(cpSec),
-                    median(ratios), worst(ratios), *std::max_element(ratios.begin(), ratios.end()),
-                    qPrintable(loadAverage()));
+                    "speed / cp + sync: median %.2f, worst %.2f, best %.2f (goal: at least 0.9); %s\n",
+                    cold ? "cold" : "warm", spread(oursSec).median, mb / spread(oursSec).median, spread(cpSec).median,
+                    mb / spread(cpSec).median, spread(ratios).median, spread(ratios).min, spread(ratios).max,
+                    qPrintable(load()));
     }
     std::printf("  longest time without window events during the commands: %lld ms\n",
                 static_cast<long long>(widestGap));

@@ -2,9 +2,10 @@
 // player a loop-mounted ext4 image chosen at start-up, the player list holding 20,000 and then
 // 80,000 songs (200 to a folder, 4 KiB each); the command is timed from the trigger to the
 // emptied list, against a bare unlink loop over the same files. The two sides alternate (--rounds
-// N pairs), the process is pinned to the cores --cpus names (2,3 unless told) with every child,
-// and the longest time the window went without events during the command is told too.
-#include "BenchStick.h"
+// N pairs), the process is pinned with every child to the cores --cores names (else the last two
+// it may use), and the longest time the window went without events during the command is told too.
+#include "bench/BenchCommon.h"
+#include "bench/BenchWindow.h"
 #include "../tests/common/LoopDisk.h"
 #include "app/Form1.h"
 #include "app/ProgramMain.h"
@@ -22,7 +23,7 @@
 #include <memory>
 #include <unistd.h>
 
-using namespace BenchStick;
+using namespace Bench;
 
 namespace {
 
@@ -73,17 +74,14 @@ void fillPlayerList(SongListModel &model, const QStringList &paths)
 
 int main(int argc, char **argv)
 {
-    const QByteArray cores = argument(argc, argv, "--cpus", "2,3");
-    if (!pinTo(cores)) {
-        std::fprintf(stderr, "cannot pin to cores %s\n", cores.constData());
+    const std::vector<int> cores = pinAsAsked(argc, argv, 2);
+    if (cores.empty())
         return 1;
-    }
     const int rounds = std::max(1, argument(argc, argv, "--rounds", "5").toInt());
     const QByteArray only = argument(argc, argv, "--songs");
     const std::vector<int> sizes = only.isEmpty() ? std::vector<int>{20000, 80000} : std::vector<int>{only.toInt()};
     XServer server;
-    useOwnDisplay(server);
-    qputenv("SDL_AUDIODRIVER", "dummy");
+    prepareWindow(server);
     QApplication app(argc, argv);
 
     QTemporaryDir dir(QStringLiteral("/var/tmp/deletebench-XXXXXX"));
@@ -97,7 +95,8 @@ int main(int argc, char **argv)
     const StickSystem system(root.chopped(1));
     Settings::setFilePath(dir.filePath(QStringLiteral("QuavermoorSet.ini")));
     Settings::write(QStringLiteral("Other"), QStringLiteral("DelLrc"), QStringLiteral("1"));
-    Dialogs dialogs;
+    BenchDialogs dialogs;
+    dialogs.confirms = true;
     DialogProvider::install(&dialogs);
     std::unique_ptr<Form1> window;
     if (ProgramMain::start(window) != 0 || !ChosenPlayer::instance().isChosen()
@@ -110,7 +109,7 @@ int main(int argc, char **argv)
 
     std::printf("Delete all (DelLrc on, no lyric files) on a loop-mounted ext4 player, %d songs to a folder; "
                 "pinned to cores %s; %d alternated rounds\n",
-                SongsPerFolder, cores.constData(), rounds);
+                SongsPerFolder, qPrintable(coreText(cores)), rounds);
     for (const int count : sizes) {
         std::vector<double> oursSec, bareSec, ratios;
         qint64 widestGap = 0;
@@ -161,10 +160,10 @@ int main(int argc, char **argv)
         }
         std::printf("%6d songs: command median %.3f s (max %.3f), bare unlink loop median %.3f s; "
                     "command / unlink: median %.2f, worst %.2f (goal: at most 1.3); longest time without window "
-                    "events %lld ms; load average %s\n",
-                    count, median(oursSec), *std::max_element(oursSec.begin(), oursSec.end()), median(bareSec),
-                    median(ratios), *std::max_element(ratios.begin(), ratios.end()),
-                    static_cast<long long>(widestGap), qPrintable(loadAverage()));
+                    "events %lld ms; %s\n",
+                    count, spread(oursSec).median, spread(oursSec).max, spread(bareSec).median,
+                    spread(ratios).median, spread(ratios).max,
+                    static_cast<long long>(widestGap), qPrintable(load()));
     }
     window->close();
     window.reset();

@@ -292,7 +292,7 @@ int main(int argc, char **argv)
     QStringList memoryArgs; // --window-memory ROOT WORK: the child that measures the window
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
-        if (a == "--cores")
+        if (a == "--cores" || a == "--cpus")
             ++i;
         else if (a == "--window-memory" && i + 2 < argc)
             memoryArgs = {QString::fromLocal8Bit(argv[i + 1]), QString::fromLocal8Bit(argv[i + 2])}, i += 2;

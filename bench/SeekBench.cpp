@@ -248,7 +248,7 @@ int main(int argc, char **argv)
     QString only;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
-        if ((a == "--cores" || a == "--driver" || a == "--period-ms") && i + 1 < argc) {
+        if ((a == "--cores" || a == "--cpus" || a == "--driver" || a == "--period-ms") && i + 1 < argc) {
             if (a == "--driver")
                 driver = argv[i + 1];
             if (a == "--period-ms")

@@ -43,7 +43,6 @@ double OrderCapacity::lyricSpace(const QString &name, const QString &source, Pas
     if (pass.lyricFolder.isEmpty() && !pass.lyricsBesideSong)
         return 0;
     // Each lyric file found travels, as the run copies it; even an empty one takes a unit.
-    const QString lyric = StripExtension(name) + QStringLiteral(".lrc");
     QStringList folders;
     if (!pass.lyricFolder.isEmpty())
         folders << pass.lyricFolder;
@@ -51,7 +50,7 @@ double OrderCapacity::lyricSpace(const QString &name, const QString &source, Pas
         folders << source.left(source.size() - name.size());
     double room = 0;
     for (const QString &folder : std::as_const(folders)) {
-        const QString found = pass.names.find(folder, lyric);
+        const QString found = pass.names.lyricOf(folder, name);
         const QFileInfo file(folder + found);
         if (!found.isEmpty() && file.isFile())
             room += spaceTaken(qMax<double>(double(file.size()), 1), pass.unit);

@@ -2,6 +2,7 @@
 #include "core/DialogProvider.h"
 #include "core/Helpers.h"
 #include "core/ListColumns.h"
+#include "core/LyricName.h"
 #include "core/SettingsKeys.h"
 #include "core/SongListModel.h"
 #include "device/PlayerCheck.h"
@@ -50,9 +51,8 @@ QString PlayerSongDelete::lyricName(const QString &songPath, FolderNames *lyrics
     const int slash = songPath.lastIndexOf(QLatin1Char('/'));
     if (slash < 0)
         return QString();
-    const QString name = StripExtension(songPath.mid(slash + 1)) + QStringLiteral(".lrc");
-    FolderNames local;
-    return (lyrics ? *lyrics : local).find(songPath.left(slash + 1), name);
+    const QString folder = songPath.left(slash + 1), song = songPath.mid(slash + 1);
+    return lyrics ? lyrics->lyricOf(folder, song) : LyricName::find(folder, song);
 }
 
 QString PlayerSongDelete::lyricFile(const QString &songPath, FolderNames *lyrics)
@@ -74,29 +74,33 @@ bool PlayerSongDelete::deleteSong(const QString &songPath, bool delLrc, FolderNa
         *playerGone = folder.playerGone();
     if (!folder.isOpen())
         return false;
-    FolderNames local;
-    return eraseIn(folder.fd(), songPath, delLrc, lyrics ? *lyrics : local);
+    return eraseIn(folder.fd(), songPath, delLrc ? lyricName(songPath, lyrics) : QString());
 }
 
-bool PlayerSongDelete::eraseIn(int folderFd, const QString &songPath, bool delLrc, FolderNames &lyrics)
+bool PlayerSongDelete::eraseIn(int folderFd, const QString &songPath, const QString &lyricName)
 {
     const int slash = songPath.lastIndexOf(QLatin1Char('/'));
     const QByteArray song = QFile::encodeName(songPath.mid(slash + 1));
     // A name that was removed is gone; only a failed removal asks what is left.
     const bool removed = ::unlinkat(folderFd, song.constData(), 0) == 0;
-    if (delLrc) {
-        const QByteArray lyric = QFile::encodeName(lyricName(songPath, &lyrics));
-        if (!lyric.isEmpty() && isFileIn(folderFd, lyric))
+    if (!lyricName.isEmpty()) {
+        const QByteArray lyric = QFile::encodeName(lyricName);
+        if (isFileIn(folderFd, lyric))
             ::unlinkat(folderFd, lyric.constData(), 0);
     }
     struct stat st {};
     return removed || (::fstatat(folderFd, song.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT);
 }
 
-// The lyric files of the folder (names ending in ".lrc" in any case), folded, from one listing.
-QSet<QString> PlayerSongDelete::Eraser::lyricNamesIn(int folderFd)
+QString PlayerSongDelete::Eraser::Lyrics::find(const QString &, const QString &name) const
 {
-    QSet<QString> names;
+    return names.contains(name) ? name : folded.value(name.toCaseFolded());
+}
+
+// The lyric files of the folder (names ending in ".lrc" in any case) from one listing.
+PlayerSongDelete::Eraser::Lyrics PlayerSongDelete::Eraser::lyricNamesIn(int folderFd)
+{
+    Lyrics names;
     const int listFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
     DIR *dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
     if (!dir) {
@@ -106,8 +110,11 @@ QSet<QString> PlayerSongDelete::Eraser::lyricNamesIn(int folderFd)
     }
     while (const dirent *e = ::readdir(dir)) {
         const qsizetype length = qsizetype(std::strlen(e->d_name));
-        if (length > 4 && qstrnicmp(e->d_name + length - 4, ".lrc", 4) == 0)
-            names.insert(QFile::decodeName(e->d_name).toCaseFolded());
+        if (length > 4 && qstrnicmp(e->d_name + length - 4, ".lrc", 4) == 0) {
+            const QString name = QFile::decodeName(e->d_name);
+            names.names.insert(name);
+            names.folded.insert(name.toCaseFolded(), name);
+        }
     }
     ::closedir(dir);
     return names;
@@ -131,11 +138,11 @@ bool PlayerSongDelete::Eraser::erase(const QString &songPath, bool *playerGone)
         *playerGone = folder.handle->playerGone();
     if (!folder.handle->isOpen())
         return false;
-    // The look-up of a song's lyric file only where the folder holds one of its name.
-    const bool lyric = !folder.lyrics.isEmpty()
-                       && folder.lyrics.contains(
-                           (StripExtension(songPath.mid(slash + 1)) + QStringLiteral(".lrc")).toCaseFolded());
-    return eraseIn(folder.handle->fd(), songPath, lyric, m_lyrics);
+    // The song's lyric file from the folder's one listing: no look-up on the disk per song.
+    const QString lyric = folder.lyrics.names.isEmpty()
+                              ? QString()
+                              : LyricName::find(folderPath, songPath.mid(slash + 1), folder.lyrics);
+    return eraseIn(folder.handle->fd(), songPath, lyric);
 }
 
 int PlayerSongDelete::Eraser::eraseUntilFailure(const QStringList &songs, int from, QVector<int> &erased,

@@ -43,17 +43,24 @@ public:
         int eraseUntilFailure(const QStringList &songs, int from, QVector<int> &erased, bool *playerGone);
 
     private:
+        // The lyric files of one folder from one listing of its handle, looked up as
+        // FolderNames::find does: the exact name first, else the name ignoring case.
+        struct Lyrics
+        {
+            QSet<QString> names;
+            QHash<QString, QString> folded; // folded name -> name
+            QString find(const QString &, const QString &name) const;
+        };
         struct Folder
         {
             std::shared_ptr<CheckedFolder> handle;
-            QSet<QString> lyrics;
+            Lyrics lyrics;
         };
-        static QSet<QString> lyricNamesIn(int folderFd);
+        static Lyrics lyricNamesIn(int folderFd);
 
         PlayerRoot m_disk;
         bool m_delLrc;
         QHash<QString, Folder> m_folders;
-        FolderNames m_lyrics;
     };
 
     // The lyric file of a song as it lies beside it; empty when there is none.
@@ -63,8 +70,9 @@ public:
 
 private:
     static QString lyricName(const QString &songPath, FolderNames *lyrics);
-    // The song (and, when delLrc, its lyric file) deleted through its open folder.
-    static bool eraseIn(int folderFd, const QString &songPath, bool delLrc, FolderNames &lyrics);
+    // The song (and the lyric file of that name in its folder, when one is given) deleted
+    // through its open folder.
+    static bool eraseIn(int folderFd, const QString &songPath, const QString &lyricName);
     void afterDeleting();
 
     SongListModel &m_model;

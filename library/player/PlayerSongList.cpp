@@ -17,7 +17,6 @@
 
 namespace {
 constexpr qint64 kFlushMs = 250;
-const QString kLyricSuffix = QStringLiteral(".lrc");
 
 QString folderOf(const QString &path)
 {
@@ -33,7 +32,7 @@ PlayerSongList::PlayerSongList(SongListModel &model, PlayerListHost &host, SongI
 bool PlayerSongList::hasLyric(const QString &songPath)
 {
     const QString folder = folderOf(songPath);
-    const QString found = m_names.find(folder, StripExtension(songPath.mid(folder.size())) + kLyricSuffix);
+    const QString found = m_names.lyricOf(folder, songPath.mid(folder.size()));
     return !found.isEmpty() && QFileInfo(folder + found).isFile();
 }
 

@@ -143,6 +143,29 @@ TEST_F(PlayerDelete, AllOfASingleSongAsksByItsName)
     EXPECT_EQ(player.countText, QStringLiteral("共有歌曲 0 个,共 0.00 MB。"));
 }
 
+// Where the disk keeps two lyric names that differ only in case, each song takes the one of its
+// own spelling.
+TEST_F(PlayerDelete, AllSongsTakeTheLyricFileOfTheirOwnSpellingFirst)
+{
+    SKIP_UNLESS_ON_A_MOUNT(root);
+    for (const char *folder : {"a/", "b/"})
+        for (const char *lyric : {"y.lrc", "Y.lrc"})
+            putFile(QLatin1String(folder) + QLatin1String(lyric));
+    if (QDir(root + QStringLiteral("a")).entryList(QDir::Files).size() != 2)
+        GTEST_SKIP() << "the disk takes both names for one";
+    putFile(QStringLiteral("a/Y.mp3"));
+    putFile(QStringLiteral("b/y.mp3"));
+    load();
+    setDelLrc(true);
+    player.scripted.confirms.push_back(true);
+    deleter.Delall();
+    EXPECT_EQ(playerModel.count(), 0);
+    EXPECT_FALSE(exists(QStringLiteral("a/Y.lrc")));
+    EXPECT_TRUE(exists(QStringLiteral("a/y.lrc")));
+    EXPECT_FALSE(exists(QStringLiteral("b/y.lrc")));
+    EXPECT_TRUE(exists(QStringLiteral("b/Y.lrc")));
+}
+
 TEST_F(PlayerDelete, ASongOnADiskThatIsGoneIsNotTakenAsDeleted)
 {
     SKIP_UNLESS_ON_A_MOUNT(root);
