@@ -455,9 +455,15 @@ TEST_P(QuitDuringTransfer, StopsAfterTheSongBeingCopiedAndShutsDown)
     bool stillThere = false;
     duringOperation([&] {
         GetParam().quit(*window);
-        // The window waits for the run; it does not vanish while songs are still copied.
-        QTest::qWait(50);
-        stillThere = window->isVisible() && unloads == 0;
+        // The window waits for the run; it does not vanish while songs are still copied. The run
+        // may end within moments on a fast disk, after which the window may go.
+        stillThere = true;
+        QElapsedTimer watched;
+        watched.start();
+        while (watched.elapsed() < 50 && OperationGuard::instance().isHeld()) {
+            stillThere = stillThere && window->isVisible() && unloads == 0;
+            QTest::qWait(1);
+        }
     });
     window->action(QStringLiteral("gotheorder"))->trigger();
     ASSERT_TRUE(waitForOperations());
