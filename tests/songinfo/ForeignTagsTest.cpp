@@ -48,17 +48,6 @@ QByteArray comment(const char *value)
                              + QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2));
 }
 
-QByteArray unsynchronise(const QByteArray &bytes)
-{
-    QByteArray out;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        out += bytes[i];
-        if (uchar(bytes[i]) == 0xFF && (i + 1 == bytes.size() || uchar(bytes[i + 1]) >= 0xE0 || bytes[i + 1] == 0))
-            out += '\0';
-    }
-    return out;
-}
-
 enum class Extended { None, Plain, WithCrc };
 
 // An ID3v2 tag holding frames, with 64 bytes of padding.
@@ -72,7 +61,7 @@ QByteArray id3v2(const QByteArray &frames, int version, Extended extended = Exte
         body = be32(10) + QByteArray("\x80\0", 2) + be32(padding.size()) + be32(crc32(frames));
     body += frames + padding;
     if (unsync)
-        body = unsynchronise(body);
+        body = TagFixtures::unsynchronised(body);
     const char flags = char((extended != Extended::None ? 0x40 : 0) | (unsync ? 0x80 : 0));
     return QByteArray("ID3") + char(version) + '\0' + flags + syncsafe(body.size()) + body;
 }

@@ -1,5 +1,6 @@
 #include "SaveFixtures.h"
 #include "SongFixtures.h"
+#include "TagFixtures.h"
 #include "common/TestPaths.h"
 #include <QProcess>
 #include <QTemporaryDir>
@@ -8,20 +9,10 @@
 
 namespace SaveFixtures {
 
+using TagFixtures::be32;
+using TagFixtures::syncsafe;
+
 namespace {
-
-QByteArray be32(quint32 value)
-{
-    QByteArray b(4, '\0');
-    qToBigEndian(value, b.data());
-    return b;
-}
-
-QByteArray syncsafe(quint32 v)
-{
-    const char b[] = {char((v >> 21) & 0x7F), char((v >> 14) & 0x7F), char((v >> 7) & 0x7F), char(v & 0x7F)};
-    return QByteArray(b, 4);
-}
 
 QByteArray encoded(Text encoding, const QString &text)
 {
@@ -82,17 +73,6 @@ QByteArray commentBody(Text encoding, const QString &description, const QString 
 QByteArray pictureBody(const QByteArray &jpeg)
 {
     return QByteArray("\0image/jpeg\0\x03", 13) + QByteArray("cover", 5) + '\0' + jpeg;
-}
-
-QByteArray unsynchronised(const QByteArray &bytes)
-{
-    QByteArray out;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        out += bytes[i];
-        if (uchar(bytes[i]) == 0xFF && (i + 1 == bytes.size() || uchar(bytes[i + 1]) >= 0xE0 || bytes[i + 1] == 0))
-            out += '\0';
-    }
-    return out;
 }
 
 QByteArray tag(const QByteArray &frames, int version, char flags, int padding)

@@ -1,4 +1,5 @@
 #pragma once
+#include "TagFixtures.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -16,8 +17,7 @@ QByteArray frame(const char *id, const QByteArray &body, int version = 3, bool p
 QByteArray textBody(Text encoding, const QStringList &texts);
 QByteArray commentBody(Text encoding, const QString &description, const QString &text);
 QByteArray pictureBody(const QByteArray &jpeg);
-// Every FF followed by 00 or by a byte with its top three bits set gets a 00 behind it.
-QByteArray unsynchronised(const QByteArray &bytes);
+using TagFixtures::unsynchronised;
 // A tag holding frames and padding; flags as in the header (0x80 unsynchronisation: the
 // frames must be unsynchronised by the caller for 2.4, the tag is here for 2.3).
 QByteArray tag(const QByteArray &frames, int version, char flags = 0, int padding = 256);

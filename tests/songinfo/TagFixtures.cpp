@@ -26,6 +26,17 @@ QByteArray syncsafe(quint32 value)
     return QByteArray(bytes, 4);
 }
 
+QByteArray unsynchronised(const QByteArray &bytes)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        out += bytes[i];
+        if (uchar(bytes[i]) == 0xFF && (i + 1 == bytes.size() || uchar(bytes[i + 1]) >= 0xE0 || bytes[i + 1] == 0))
+            out += '\0';
+    }
+    return out;
+}
+
 QByteArray frame(const char *id, const QByteArray &body, int version, quint16 flags, Sizes sizes)
 {
     const quint32 size = quint32(body.size());

@@ -10,6 +10,9 @@ namespace TagFixtures {
 
 QByteArray be32(quint32 value);
 QByteArray syncsafe(quint32 value);
+// ID3v2 unsynchronisation: every FF followed by 00 or by a byte with its top three bits set gets
+// a 00 behind it.
+QByteArray unsynchronised(const QByteArray &bytes);
 
 enum class Sizes { Standard, Plain }; // Plain: a 2.4 size as a plain integer, as iTunes 8.1 wrote it
 
