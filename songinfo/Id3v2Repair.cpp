@@ -1,4 +1,5 @@
 #include "Id3v2Repair.h"
+#include "Id3v2Bytes.h"
 #include <QtEndian>
 
 namespace {
@@ -6,28 +7,10 @@ namespace {
 constexpr int HeaderSize = 10;
 constexpr quint32 SyncsafeLimit = 1u << 28;
 
-quint32 plainAt(const QByteArray &bytes, qsizetype at) { return qFromBigEndian<quint32>(bytes.constData() + at); }
-
-quint32 syncsafeAt(const QByteArray &bytes, qsizetype at)
-{
-    quint32 value = 0;
-    for (int i = 0; i < 4; ++i)
-        value = value << 7 | (uchar(bytes[at + i]) & 0x7F);
-    return value;
-}
-
-QByteArray syncsafe(quint32 value)
-{
-    const char bytes[] = {char((value >> 21) & 0x7F), char((value >> 14) & 0x7F), char((value >> 7) & 0x7F), char(value & 0x7F)};
-    return QByteArray(bytes, 4);
-}
-
-QByteArray plain(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
+using Id3v2Bytes::plain;
+using Id3v2Bytes::plainAt;
+using Id3v2Bytes::syncsafe;
+using Id3v2Bytes::syncsafeAt;
 
 bool validId(const QByteArray &body, qsizetype at)
 {
@@ -37,18 +20,6 @@ bool validId(const QByteArray &body, qsizetype at)
             return false;
     }
     return true;
-}
-
-QByteArray decodeUnsync(const QByteArray &bytes)
-{
-    QByteArray out;
-    out.reserve(bytes.size());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        out += bytes[i];
-        if (uchar(bytes[i]) == 0xFF && i + 1 < bytes.size() && bytes[i + 1] == 0)
-            ++i;
-    }
-    return out;
 }
 
 // Whether the frames from at on, read with the given sizes, end where the padding or the tag
@@ -120,7 +91,7 @@ QByteArray Id3v2Repair::repair(const QByteArray &tag)
     // 2.3 unsynchronises the whole tag; 2.4 each frame, which is left so.
     const bool wholeUnsync = version == 3 && (flags & 0x80);
     if (wholeUnsync)
-        body = decodeUnsync(body);
+        body = Id3v2Bytes::resynchronised(body);
     qsizetype at = 0;
     if (flags & 0x40) {
         if (version == 3 || body.size() < 4)

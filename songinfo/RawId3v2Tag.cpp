@@ -1,46 +1,16 @@
 #include "RawId3v2Tag.h"
+#include "Id3v2Bytes.h"
 #include "TagFields.h"
 #include "platform/LegacyText.h"
 #include <QtEndian>
 
 namespace {
 
-quint32 be32(const QByteArray &b, qsizetype at) { return qFromBigEndian<quint32>(b.constData() + at); }
+using namespace Id3v2Bytes;
 
 bool isSyncsafe(const QByteArray &b, qsizetype at)
 {
     return !((b[at] | b[at + 1] | b[at + 2] | b[at + 3]) & 0x80);
-}
-
-quint32 syncsafe(const QByteArray &b, qsizetype at)
-{
-    return quint32(b[at] & 0x7F) << 21 | quint32(b[at + 1] & 0x7F) << 14 | quint32(b[at + 2] & 0x7F) << 7
-           | quint32(b[at + 3] & 0x7F);
-}
-
-QByteArray toBe32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    qToBigEndian(v, b.data());
-    return b;
-}
-
-QByteArray toSyncsafe(quint32 v)
-{
-    const char b[] = {char((v >> 21) & 0x7F), char((v >> 14) & 0x7F), char((v >> 7) & 0x7F), char(v & 0x7F)};
-    return QByteArray(b, 4);
-}
-
-QByteArray resynchronised(const QByteArray &in)
-{
-    QByteArray out;
-    out.reserve(in.size());
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        out += in[i];
-        if (uchar(in[i]) == 0xFF && i + 1 < in.size() && in[i + 1] == 0)
-            ++i;
-    }
-    return out;
 }
 
 bool validId(const char *p)
@@ -70,7 +40,7 @@ Walk walk(const QByteArray &body, qsizetype at, int version, bool plainSizes, bo
         const bool plain = version == 3 || plainSizes;
         if (!plain && !isSyncsafe(body, at + 4))
             return w;
-        const quint32 size = plain ? be32(body, at + 4) : syncsafe(body, at + 4);
+        const quint32 size = plain ? plainAt(body, at + 4) : syncsafeAt(body, at + 4);
         if (size > quint64(body.size() - at - 10))
             return w;
         RawId3v2Tag::Frame f{body.mid(at, 4), uchar(body[at + 8]), uchar(body[at + 9]), body.mid(at + 10, size)};
@@ -216,7 +186,7 @@ qsizetype RawId3v2Tag::sizeAt(const QByteArray &head)
 {
     if (head.size() < 10 || !head.startsWith("ID3") || !isSyncsafe(head, 6))
         return 0;
-    return 10 + qsizetype(syncsafe(head, 6)) + (head[3] == 4 && (head[5] & 0x10) ? 10 : 0);
+    return 10 + qsizetype(syncsafeAt(head, 6)) + (head[3] == 4 && (head[5] & 0x10) ? 10 : 0);
 }
 
 RawId3v2Tag RawId3v2Tag::parse(const QByteArray &bytes)
@@ -229,8 +199,8 @@ RawId3v2Tag RawId3v2Tag::parse(const QByteArray &bytes)
     if (tag.m_version != 3 && tag.m_version != 4)
         return tag;
     const uchar flags = uchar(bytes[5]);
-    QByteArray body = bytes.mid(10, qsizetype(syncsafe(bytes, 6)));
-    if (body.size() != qsizetype(syncsafe(bytes, 6)))
+    QByteArray body = bytes.mid(10, qsizetype(syncsafeAt(bytes, 6)));
+    if (body.size() != qsizetype(syncsafeAt(bytes, 6)))
         return tag;
     if (tag.m_version == 3 && (flags & 0x80))
         body = resynchronised(body);
@@ -238,7 +208,7 @@ RawId3v2Tag RawId3v2Tag::parse(const QByteArray &bytes)
     if (flags & 0x40) {
         if (body.size() < 4)
             return tag;
-        at = tag.m_version == 3 ? 4 + qsizetype(be32(body, 0)) : qsizetype(syncsafe(body, 0));
+        at = tag.m_version == 3 ? 4 + qsizetype(plainAt(body, 0)) : qsizetype(syncsafeAt(body, 0));
         if (at > body.size())
             return tag;
     }
@@ -404,9 +374,9 @@ QByteArray RawId3v2Tag::render(qsizetype room) const
         frames = m_frames;
     QByteArray body;
     for (const Frame &f : frames)
-        body += f.id + (version == 4 ? toSyncsafe(quint32(f.body.size())) : toBe32(quint32(f.body.size())))
+        body += f.id + (version == 4 ? syncsafe(quint32(f.body.size())) : plain(quint32(f.body.size())))
                 + char(f.status) + char(f.format) + f.body;
     const qsizetype padding = 10 + body.size() <= room ? room - 10 - body.size() : 1024;
     body += QByteArray(padding, '\0');
-    return QByteArray("ID3") + char(version) + '\0' + '\0' + toSyncsafe(quint32(body.size())) + body;
+    return QByteArray("ID3") + char(version) + '\0' + '\0' + syncsafe(quint32(body.size())) + body;
 }
