@@ -197,6 +197,8 @@ int main(int argc, char **argv)
             }
             oursSec.push_back(a);
             cpSec.push_back(b);
+            std::printf("    round %d (%s first): command %.3f s, cp + sync %.3f s\n", r, r % 2 == 0 ? "command" : "cp",
+                        a, b);
             ratios.push_back(b / a); // the command's speed relative to cp + sync
         }
         std::printf("  %s page cache: command median %.2f s (%.0f MB/s), cp + sync median %.2f s (%.0f MB/s); "

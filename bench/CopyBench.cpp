@@ -196,6 +196,7 @@ public:
             window = widget->window()->objectName();
             bar = type == QEvent::Paint && widget->objectName() == QLatin1String("PBar");
         }
+        const int paintsBefore = m_paintsSeen;
         const bool outer = m_depth++ == 0;
         QElapsedTimer t;
         t.start();
@@ -204,10 +205,12 @@ public:
         --m_depth;
         if (outer)
             eventMs += ms;
+        // An update request a window puts off paints nothing; its time still counts.
         if (type == QEvent::UpdateRequest && !window.isNull()) {
             windows[window].repaintMs += ms;
-            ++windows[window].repaints;
+            windows[window].repaints += m_paintsSeen > paintsBefore;
         } else if (type == QEvent::Paint && !window.isNull()) {
+            ++m_paintsSeen;
             ++windows[window].paints;
             windows[window].paintMs += ms;
             barPaints += bar && window == QLatin1String("Form6");
@@ -217,6 +220,7 @@ public:
 
 private:
     int m_depth = 0;
+    int m_paintsSeen = 0;
 };
 
 } // namespace

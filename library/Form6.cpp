@@ -5,6 +5,7 @@
 #include "controls/ProgressBar.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -12,6 +13,9 @@
 #include <QWindow>
 
 namespace {
+// One frame of a 60 Hz display.
+constexpr qint64 FrameMs = 16;
+
 QPointer<Form6> &instancePointer()
 {
     static QPointer<Form6> window;
@@ -55,6 +59,14 @@ Form6::Form6()
     m_btCancel->setObjectName(QStringLiteral("BTcancel"));
     m_btCancel->setGeometry(Twips::rect(5310, 1590, 1035, 330));
     connect(m_btCancel, &QPushButton::clicked, this, &Form6::BTcancel_Click);
+
+    m_repaintLater.setSingleShot(true);
+    connect(&m_repaintLater, &QTimer::timeout, this, [this] {
+        m_repaintDue = true;
+        QEvent repaint(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(this, &repaint);
+        m_repaintDue = false;
+    });
 }
 
 Form6::~Form6() = default;
@@ -133,6 +145,23 @@ void Form6::BTcancel_Click()
     m_lblNumOfOrder->setText(QStringLiteral("正在传输时无法终止,请耐心等待当前歌曲传输完毕..."));
     m_lblNumOfOrder->adjustSize();
     emit cancelled();
+}
+
+bool Form6::event(QEvent *event)
+{
+    // A run of small songs changes the texts and the bar hundreds of times a second; each
+    // repaint handed to the display holds up the run's next step, and no eye sees more than a
+    // frame's. Qt asks for no other repaint until this one is done.
+    if (event->type() == QEvent::UpdateRequest) {
+        const qint64 wait = m_sinceRepaint.isValid() ? FrameMs - m_sinceRepaint.elapsed() : 0;
+        if (!m_repaintDue && wait > 0) {
+            if (!m_repaintLater.isActive())
+                m_repaintLater.start(int(wait));
+            return true;
+        }
+        m_sinceRepaint.start();
+    }
+    return QWidget::event(event);
 }
 
 void Form6::closeEvent(QCloseEvent *event)

@@ -1,5 +1,7 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 class QLabel;
@@ -33,6 +35,7 @@ signals:
     void cancelled();
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -48,4 +51,8 @@ private:
     QPushButton *m_btCancel;
     QPointer<QWidget> m_owner;
     bool m_unloading = false;
+    // Repaints handed to the display at most once a frame.
+    QElapsedTimer m_sinceRepaint;
+    QTimer m_repaintLater;
+    bool m_repaintDue = false;
 };

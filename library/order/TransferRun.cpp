@@ -244,7 +244,12 @@ void TransferRun::makeReady(int row)
     };
     if (s.preparedRow == row) {
         s.preparedRow = -1;
-        whenDone(this, s.prepared, then);
+        // Made ready while the song before was written: the next write starts without another
+        // turn of the event loop.
+        if (s.prepared.isFinished())
+            then(s.prepared.takeResult());
+        else
+            whenDone(this, s.prepared, then);
         return;
     }
     // The rule makes a folder only on the player itself, and the copy checks its folder is the

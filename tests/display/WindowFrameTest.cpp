@@ -58,7 +58,7 @@ private:
 QString allowedActions(QWidget *w)
 {
     QString actions;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor( // an empty answer tells that it was never framed
         [&] {
             QProcess xprop;
             xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w->winId()),
