@@ -202,10 +202,11 @@ int main(int argc, char **argv)
             ratios.push_back(b / a); // the command's speed relative to cp + sync
         }
         std::printf("  %s page cache: command median %.2f s (%.0f MB/s), cp + sync median %.2f s (%.0f MB/s); "
-                    "speed / cp + sync: median %.2f, worst %.2f, best %.2f (goal: at least 0.9); %s\n",
+                    "speed / cp + sync: median %.2f, worst %.2f, best %.2f (goal: at least 0.9); slowest rounds: command "
+                    "%.2f s, cp + sync %.2f s; %s\n",
                     cold ? "cold" : "warm", spread(oursSec).median, mb / spread(oursSec).median, spread(cpSec).median,
                     mb / spread(cpSec).median, spread(ratios).median, spread(ratios).min, spread(ratios).max,
-                    qPrintable(load()));
+                    spread(oursSec).max, spread(cpSec).max, qPrintable(load()));
     }
     std::printf("  longest time without window events during the commands: %lld ms\n",
                 static_cast<long long>(widestGap));

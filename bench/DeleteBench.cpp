@@ -157,11 +157,13 @@ int main(int argc, char **argv)
             oursSec.push_back(ours);
             bareSec.push_back(bare);
             ratios.push_back(ours / bare);
+            std::printf("    %d songs, round %d (%s first): command %.3f s, unlink loop %.3f s\n", count, r,
+                        r % 2 == 0 ? "command" : "unlink loop", ours, bare);
         }
-        std::printf("%6d songs: command median %.3f s (max %.3f), bare unlink loop median %.3f s; "
+        std::printf("%6d songs: command median %.3f s (max %.3f), bare unlink loop median %.3f s (max %.3f); "
                     "command / unlink: median %.2f, worst %.2f (goal: at most 1.3); longest time without window "
                     "events %lld ms; %s\n",
-                    count, spread(oursSec).median, spread(oursSec).max, spread(bareSec).median,
+                    count, spread(oursSec).median, spread(oursSec).max, spread(bareSec).median, spread(bareSec).max,
                     spread(ratios).median, spread(ratios).max,
                     static_cast<long long>(widestGap), qPrintable(load()));
     }
