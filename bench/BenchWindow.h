@@ -3,6 +3,7 @@
 // stick mounted where a folder of the benchmark's is, and its dialogs answered by script.
 #include "bench/BenchCommon.h"
 #include "core/DialogProvider.h"
+#include "core/Settings.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -24,6 +25,15 @@ inline bool prepareWindow(XServer &server)
 {
     qputenv("SDL_AUDIODRIVER", "dummy");
     return useOwnDisplay(server);
+}
+
+// The program's settings as a new installation has them (the row colours among them), at path.
+inline void useNewSettings(const QString &path)
+{
+    QFile::remove(path);
+    QFile::copy(QStringLiteral(QM_SOURCE_DIR "/app/QuavermoorSet.default.ini"), path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    Settings::setFilePath(path);
 }
 
 inline void writeFile(const QString &path, const QByteArray &data)

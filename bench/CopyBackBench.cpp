@@ -124,7 +124,7 @@ int main(int argc, char **argv)
         bytes += s.size;
 
     const StickSystem system(disk.root().chopped(1));
-    Settings::setFilePath(dir.filePath(QStringLiteral("QuavermoorSet.ini")));
+    useNewSettings(dir.filePath(QStringLiteral("QuavermoorSet.ini")));
     BenchDialogs dialogs;
     dialogs.confirms = true;
     dialogs.folder = folder;

@@ -280,7 +280,7 @@ int main(int argc, char **argv)
     run(QStringLiteral("sync"), {});
 
     const Bench::StickSystem system(disk.mountPoint());
-    Settings::setFilePath(dir.filePath(QStringLiteral("QuavermoorSet.ini")));
+    Bench::useNewSettings(dir.filePath(QStringLiteral("QuavermoorSet.ini")));
     Settings::write(QStringLiteral("MusicTrans"), QStringLiteral("RootDir"), QStringLiteral("1"));
     Bench::BenchDialogs dialogs;
     dialogs.folder = songFolder;

@@ -93,7 +93,7 @@ int main(int argc, char **argv)
     }
     const QString root = disk.root();
     const StickSystem system(root.chopped(1));
-    Settings::setFilePath(dir.filePath(QStringLiteral("QuavermoorSet.ini")));
+    useNewSettings(dir.filePath(QStringLiteral("QuavermoorSet.ini")));
     Settings::write(QStringLiteral("Other"), QStringLiteral("DelLrc"), QStringLiteral("1"));
     BenchDialogs dialogs;
     dialogs.confirms = true;

@@ -184,7 +184,7 @@ int main(int argc, char **argv)
 
     // The main window, no player chosen: more sticks than start-up chooses from.
     QTemporaryDir work;
-    Settings::setFilePath(work.filePath(QStringLiteral("QuavermoorSet.ini")));
+    Bench::useNewSettings(work.filePath(QStringLiteral("QuavermoorSet.ini")));
     std::unique_ptr<Form1> window;
     if (ProgramMain::start(window) != 0) {
         std::fprintf(stderr, "the program did not start\n");
@@ -219,7 +219,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the chooser offered %d drives\n", refilled);
         return 1;
     }
-    const PlayerControls controls(window.get());
+    // The main window's own labels and bars, as a device change fills them.
+    const PlayerControls controls = PlayerControls::main();
     const QString stick = sticks.value(0);
     alternate(
         rounds,

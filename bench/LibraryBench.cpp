@@ -315,7 +315,7 @@ int main(int argc, char **argv)
     const QString kept = qEnvironmentVariable("BENCH_SONGS");
     const QString root = kept.isEmpty() ? tmp.filePath(QStringLiteral("songs")) : kept;
     const int rounds = qMax(5, qEnvironmentVariableIntValue("BENCH_ROUNDS"));
-    Settings::setFilePath(tmp.filePath(QStringLiteral("QuavermoorSet.ini")));
+    Bench::useNewSettings(tmp.filePath(QStringLiteral("QuavermoorSet.ini")));
     QElapsedTimer t;
     t.start();
     if (!QFileInfo::exists(root)) {

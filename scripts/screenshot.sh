@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out="${1:-docs/screenshot.png}"
 [ -x build/bin/quavermoor ] || bash scripts/build.sh
-fc-list | grep -qi "WenQuanYi Micro Hei" || { echo "fonts-wqy-microhei is not installed" >&2; exit 1; }
+# grep reads the whole list: with pipefail, an early exit of grep -q fails the pipe.
+fc-list | grep -i "WenQuanYi Micro Hei" >/dev/null || { echo "fonts-wqy-microhei is not installed" >&2; exit 1; }
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 mkdir -p "$(dirname "$out")"
 xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
