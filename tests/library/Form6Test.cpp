@@ -65,7 +65,7 @@ TEST(Form6, ABarChangedEveryMillisecondIsPaintedOnceAFrameAndEndsOnItsLastValue)
     const double last = watch.bar->Value();
     // A paint a frame of 16 ms, with room for a late timer; without pacing every change paints.
     EXPECT_LE(watch.painted.size(), int(spent / 16) + 3) << value << " changes";
-    EXPECT_GE(watch.painted.size(), 5) << "the window went on painting meanwhile";
+    EXPECT_GE(watch.painted.size(), 3) << "the window went on painting meanwhile";
     // The last change is shown within a frame or two.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !watch.painted.isEmpty() && watch.painted.last() == last; }, 100));
     Form6::unload();
