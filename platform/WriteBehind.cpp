@@ -93,18 +93,25 @@ qint64 WriteBehind::fullAllowanceLocked() const
                : std::clamp(qint64(m_busyBytes / m_busySeconds * AheadSeconds), LeastAllowance, MostAllowance);
 }
 
+qint64 WriteBehind::smallLeadLocked() const
+{
+    // Never more than the whole allowance: on a slow disk a fixed least lead would be seconds
+    // of its writing, taken in one request that no step of it is counted before.
+    const qint64 full = fullAllowanceLocked();
+    return std::min(full, std::max(full / 10, HeldBackAllowance));
+}
+
 qint64 WriteBehind::allowanceLocked() const
 {
-    const qint64 full = fullAllowanceLocked();
     if (m_heldBack == 0)
-        return full;
-    return m_fuse ? 0 : std::max(full / 10, HeldBackAllowance);
+        return fullAllowanceLocked();
+    return m_fuse ? 0 : smallLeadLocked();
 }
 
 bool WriteBehind::closeBehind() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_ahead <= std::max(fullAllowanceLocked() / 10, HeldBackAllowance);
+    return m_ahead <= smallLeadLocked();
 }
 
 WriteBehind::HoldBack::HoldBack(WriteBehind *behind) : m_behind(behind)

@@ -95,6 +95,7 @@ private:
     void run();
     void drop(std::map<int, File>::iterator it);
     qint64 allowanceLocked() const;
+    qint64 smallLeadLocked() const; // the lead while held back
     qint64 fullAllowanceLocked() const;
 
     mutable std::mutex m_mutex;

@@ -156,6 +156,7 @@ struct TransferRun::Session
     QFuture<ReadySong> prepared;
     ReadySong current;
     qint64 currentSize = 0;
+    LyricRule currentLyrics; // read while the song is written
     QTimer bar;
 };
 
@@ -293,10 +294,12 @@ void TransferRun::ready(int row)
         return;
     }
     s.targets.insert(row, song.target);
-    s.currentSize = QFileInfo(m_orders.cell(row, ODir)).size();
     s.bar.start();
     runAsideThen(this, [copy = song.song] { return copy->write(); },
                  [this, row](const FileCopy::Result &result) { written(row, result); });
+    // Read while the song is written, not between it and the next.
+    s.currentSize = QFileInfo(m_orders.cell(row, ODir)).size();
+    s.currentLyrics = LyricRule();
 }
 
 void TransferRun::showBar()
@@ -321,7 +324,7 @@ void TransferRun::written(int row, const FileCopy::Result &result)
     }
     showBar();
     const std::shared_ptr<FileCopy> song = std::exchange(s.current, ReadySong()).song;
-    const LyricRule rule;
+    const LyricRule rule = s.currentLyrics;
     if (!rule.travel) {
         s.flush->add(row, name, song, {});
         nextCommand();

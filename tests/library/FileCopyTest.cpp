@@ -368,3 +368,44 @@ TEST_F(FileCopyTest, AFuseTypeMeansEveryFileIsFlushedItself)
 }
 
 } // namespace
+
+// While a commit flushes a slow disk, the writer may run ahead by less than it may otherwise,
+// never by more: a least lead of a fixed size would be seconds of such a disk's writing, all of
+// it handed over in one request, and the next song's bar would stand at nothing meanwhile.
+TEST_F(FileCopyTest, OnASlowDiskACommitNeverLetsTheWriterFurtherAhead)
+{
+    constexpr qint64 Speed = 100000; // bytes a second
+    constexpr qint64 Step = 16 << 10;
+    QDir().mkdir(path(QStringLiteral("disk")));
+    const int status = runOnPrivateDisk(path(QStringLiteral("disk")), "100m", [&] {
+        LoopDisk disk(path(QStringLiteral("disk/disk.img")), path(QStringLiteral("disk/player")), LoopDisk::Ext4);
+        if (!disk.ok() || !disk.throttle(Speed)) {
+            std::fprintf(stderr, "%s\n", disk.why());
+            return PrivateDiskUnavailable;
+        }
+        const int fd = ::open(QFile::encodeName(disk.root() + QStringLiteral("song.mp3")).constData(),
+                              O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return 1;
+        WriteBehind behind;
+        const int file = behind.follow(fd);
+        const QByteArray block(Step, 'x');
+        // Enough of the disk's work for its speed to be known.
+        for (int k = 0; k < 6; ++k) {
+            if (!behind.beginStep() || ::write(fd, block.constData(), size_t(Step)) != Step)
+                return 2;
+            behind.written(file, Step);
+            behind.settle(file);
+        }
+        ::close(fd);
+        const qint64 speed = behind.bytesPerSecond(), full = behind.allowance();
+        if (speed <= 0 || speed > 4 * Speed)
+            return 3;
+        const WriteBehind::HoldBack held(&behind);
+        const qint64 lead = behind.allowance();
+        std::fprintf(stderr, "%lld bytes a second: %lld ahead, %lld while a commit runs\n",
+                     static_cast<long long>(speed), static_cast<long long>(full), static_cast<long long>(lead));
+        return full > 0 && lead <= full ? 0 : 4;
+    });
+    EXPECT_PRIVATE_DISK_PASSED(status);
+}
