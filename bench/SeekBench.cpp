@@ -3,7 +3,9 @@
 // and near the end of 1-hour MP3 and ADTS files. The moment of each seek is swept over one
 // device period, so the wait for the next callback is in the figures: median and worst case.
 // The sweep starts 3 s after the song was opened; the first seek, made as soon as it plays
-// (before a song decoded ahead is), is given on its own ("at opening").
+// (before a song decoded ahead is), is given on its own ("at opening"), beside a bare key-frame
+// seek alone on the cores just before the song is opened: the least any seek then can take, as
+// its key frame must first be decoded from its start (Monkey's Audio insane: up to 27 s of audio).
 // The yardstick, run alternated in the same run on the same files: a bare libavformat key-frame
 // seek, then decoding and dropping up to the target. Also the time to open the 1-hour MP3
 // without a length header, against a bare libavformat open. Songs are made with ffmpeg (and
@@ -161,13 +163,20 @@ struct Bare
         const int64_t ts = av_rescale_q(int64_t(seconds * 1e6), AVRational{1, 1000000}, tb);
         av_seek_frame(format, stream, ts, AVSEEK_FLAG_BACKWARD);
         avcodec_flush_buffers(codec);
+        // A decoder that gives one packet out in several frames (APE) stamps them all with the
+        // packet's time: the later ones follow on from the one before.
+        int64_t stamped = AV_NOPTS_VALUE, next = AV_NOPTS_VALUE;
         while (av_read_frame(format, packet) >= 0) {
             const bool ours = packet->stream_index == stream;
             if (ours)
                 avcodec_send_packet(codec, packet);
             av_packet_unref(packet);
             while (ours && avcodec_receive_frame(codec, frame) == 0) {
-                const int64_t end = frame->pts + av_rescale_q(frame->nb_samples, AVRational{1, frame->sample_rate}, tb);
+                const bool fresh = frame->pts != AV_NOPTS_VALUE && frame->pts != stamped;
+                const int64_t start = fresh || next == AV_NOPTS_VALUE ? frame->pts : next;
+                stamped = frame->pts;
+                const int64_t end = start + av_rescale_q(frame->nb_samples, AVRational{1, frame->sample_rate}, tb);
+                next = end;
                 av_frame_unref(frame);
                 if (end > ts)
                     return ms(t);
@@ -180,13 +189,19 @@ struct Bare
 std::vector<double> periods;
 // The worst seek of each kind (the name's extension) over its files and both directions.
 std::map<QString, double> worstByKind;
+// The worst seek at opening of each kind, and the bare key-frame seek alone of that case.
+std::map<QString, std::pair<double, double>> openingByKind;
 
 void printSummary()
 {
-    std::printf("worst seek of each kind:");
+    std::printf("worst seek of each kind, from 3 s after opening:");
     for (const auto &[kind, ms] : worstByKind)
         std::printf("  %s %.1f", qPrintable(kind), ms);
     std::printf(" ms (goal: each <= 30)\n");
+    std::printf("worst seek at opening of each kind (bare key-frame seek alone):");
+    for (const auto &[kind, ms] : openingByKind)
+        std::printf("  %s %.1f (%.1f)", qPrintable(kind), ms.first, ms.second);
+    std::printf(" ms\n");
     const Bench::Spread p = Bench::spread(periods);
     std::printf("device period measured: %.2f / %.2f / %.2f ms (min / median / max over the cases)\n",
                 p.min, p.median, p.max);
@@ -195,6 +210,7 @@ void printSummary()
 void seekCase(const char *label, const QString &path, double from, double to)
 {
     AudioEngine &engine = AudioEngine::instance();
+    const double alone = Bare(path).seek(to);
     QElapsedTimer opened;
     opened.start();
     const uint32_t channel = engine.BASS_StreamCreateFile(false, path, 0, 0, 0);
@@ -225,14 +241,17 @@ void seekCase(const char *label, const QString &path, double from, double to)
         }
     }
     const bool failed = std::find(ours.begin(), ours.end(), -1.0) != ours.end();
-    std::printf("%-16s %5.0f -> %5.0f s  program %6.2f / %6.2f ms   yardstick %6.2f / %6.2f ms   at opening %6.2f ms  "
-                "(%s)%s\n",
-                label, from, to, median(ours), worst(ours), median(theirs), worst(theirs), first,
+    std::printf("%-16s %5.0f -> %5.0f s  program %6.2f / %6.2f ms   yardstick %6.2f / %6.2f ms   at opening %6.2f ms "
+                "(alone %6.2f)  (%s)%s\n",
+                label, from, to, median(ours), worst(ours), median(theirs), worst(theirs), first, alone,
                 qPrintable(Bench::load()), failed || first < 0 ? "   (a seek was never heard)" : "");
     std::fflush(stdout);
     const QString kind = QString::fromLatin1(label).section(QLatin1Char('.'), -1);
     double &kindWorst = worstByKind[kind];
     kindWorst = std::max(kindWorst, failed ? 1e9 : worst(ours));
+    auto &opening = openingByKind[kind];
+    if (first < 0 || first > opening.first)
+        opening = {first < 0 ? 1e9 : first, alone};
     engine.BASS_StreamFree(channel);
 }
 

@@ -146,6 +146,44 @@ double AudioDecoder::keyFrameSeconds() const
                        : double(m_length) / Rate;
 }
 
+std::vector<int64_t> AudioDecoder::keyFramePlaces() const
+{
+    std::vector<int64_t> places;
+    if (!m_codec || m_codec->codec_id != AV_CODEC_ID_APE)
+        return places;
+    AVStream *stream = m_format->streams[m_stream];
+    const int entries = avformat_index_get_entries_count(stream);
+    if (entries < 1)
+        return places;
+    // The least target that keyFrameSeek serves from the key frame at source sample key.
+    const Preroll p = preroll();
+    const int64_t first = avformat_index_get_entry(stream, 0)->timestamp;
+    for (int i = 0; i < entries; ++i) {
+        const int64_t key = av_rescale_q(avformat_index_get_entry(stream, i)->timestamp - first, stream->time_base,
+                                         AVRational{1, m_sourceRate});
+        const int64_t start = (key + p.codec + p.inPeriod - 1) / p.inPeriod * p.inPeriod;
+        const int64_t source = std::max(key + p.codec + p.filter + 1, start + p.filter);
+        // One more for the rounding of the target to the source rate.
+        const int64_t place = i == 0 ? 0 : av_rescale_rnd(source, Rate, m_sourceRate, AV_ROUND_UP) + 1;
+        if (places.empty() || place > places.back())
+            places.push_back(place);
+    }
+    return places;
+}
+
+AudioDecoder::Preroll AudioDecoder::preroll() const
+{
+    // The resampler gives the same samples as when played through only when it starts where
+    // the two rates line up: every inPeriod source samples, outPeriod output frames.
+    const int64_t g = std::gcd(int64_t(m_sourceRate), int64_t(Rate));
+    Preroll p;
+    p.inPeriod = m_sourceRate / g;
+    p.outPeriod = Rate / g;
+    p.codec = m_lossless ? 0 : LossyPreroll;
+    p.filter = m_sourceRate != Rate ? FilterPreroll + p.inPeriod : 0;
+    return p;
+}
+
 bool AudioDecoder::openCodec()
 {
     if (!m_input.open(m_path))
@@ -441,14 +479,11 @@ int64_t AudioDecoder::sourceIndex(const AVFrame *frame) const
 
 bool AudioDecoder::keyFrameSeek(int64_t target, const std::function<bool()> &cancelled)
 {
-    // The resampler gives the same samples as when played through only when it starts where
-    // the two rates line up: every inPeriod source samples, outPeriod output frames.
-    const int64_t g = std::gcd(int64_t(m_sourceRate), int64_t(Rate));
-    const int64_t inPeriod = m_sourceRate / g;
-    const int64_t outPeriod = Rate / g;
-    const bool resampled = m_sourceRate != Rate;
-    const int64_t codecPreroll = m_lossless ? 0 : LossyPreroll;
-    const int64_t filterPreroll = resampled ? FilterPreroll + inPeriod : 0;
+    const Preroll p = preroll();
+    const int64_t inPeriod = p.inPeriod;
+    const int64_t outPeriod = p.outPeriod;
+    const int64_t codecPreroll = p.codec;
+    const int64_t filterPreroll = p.filter;
     const int64_t sourceTarget = av_rescale(target, m_sourceRate, Rate);
     if (m_basePts == AV_NOPTS_VALUE)
         return false;

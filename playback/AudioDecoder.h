@@ -43,6 +43,10 @@ public:
     // The audio a seek may decode from its key frame before the target, in seconds: the length
     // of a Monkey's Audio frame (1.7 s at normal compression); 0 where key frames lie close.
     double keyFrameSeconds() const;
+    // For each key frame of a Monkey's Audio song, in order, the first frame a seek reaches by
+    // decoding from that key frame alone (a few frames in, for the resampler's start); empty
+    // for other kinds.
+    std::vector<int64_t> keyFramePlaces() const;
     // Frames handed out since the start of the song.
     int64_t position() const { return m_position; }
     bool atEnd() const { return m_ended && m_pending.empty(); }
@@ -70,6 +74,15 @@ private:
         bool operator==(const Form &) const = default;
     };
 
+    // What a key-frame seek decodes before its target, in source samples.
+    struct Preroll
+    {
+        int64_t inPeriod = 1;  // source samples in one period where the two rates line up
+        int64_t outPeriod = 1; // output frames in it
+        int64_t codec = 0;     // before the decoder's samples are exact
+        int64_t filter = 0;    // before the resampler's are
+    };
+    Preroll preroll() const;
     bool openCodec();
     void startScan();
     void stopScan();

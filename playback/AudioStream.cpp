@@ -3,6 +3,7 @@
 #include "playback/SongCache.h"
 
 #include <algorithm>
+#include <sched.h>
 #include <thread>
 
 namespace {
@@ -12,16 +13,25 @@ constexpr int64_t ChunkFrames = 4096;
 // compression up: 1.7 s and more) is decoded ahead: on a busy core such a seek takes most of a
 // device period and is heard a period later than any other kind's.
 constexpr double DecodeAheadSeconds = 1.0;
+
+// The cores this process may run on, which may be fewer than the machine has.
+int usableCores()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        return std::max(1, CPU_COUNT(&allowed));
+    return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
 } // namespace
 
 AudioStream::AudioStream(std::unique_ptr<AudioDecoder> decoder)
     : m_decoder(std::move(decoder)), m_ring(RingSamples)
 {
     m_length = m_decoder->lengthFrames();
-    if (m_decoder->keyFrameSeconds() > DecodeAheadSeconds && m_length > 0 && m_length <= SongCache::MaxFrames) {
-        const int cores = int(std::thread::hardware_concurrency());
-        m_cache = std::make_unique<SongCache>(m_decoder->path(), m_length, std::clamp(cores - 1, 1, 4));
-    }
+    if (m_decoder->keyFrameSeconds() > DecodeAheadSeconds && m_length > 0 && m_length <= SongCache::MaxFrames)
+        m_cache = std::make_unique<SongCache>(m_decoder->path(), m_length, m_decoder->keyFramePlaces(), usableCores());
     m_thread = std::thread([this] { decodeLoop(); });
 }
 
@@ -46,13 +56,26 @@ int64_t AudioStream::readFrom(int64_t next, std::vector<int16_t> &chunk, bool &e
             return got;
         }
         // Where the cache does not reach yet, the decoder goes on from there.
-        if (m_decoder->position() != next)
-            m_decoder->seekTo(next, [&] { return m_generation != generation; });
+        const auto cancelled = [&] { return m_generation != generation; };
+        if (m_decoder->position() != next) {
+            if (cacheServes(next, cancelled))
+                return readFrom(next, chunk, ended, length, generation);
+            if (cancelled())
+                return 0;
+            m_decoder->seekTo(next, cancelled);
+        }
     }
     const int64_t got = m_decoder->read(chunk, ChunkFrames);
     ended = got == 0 || m_decoder->atEnd();
     length = m_decoder->lengthFrames();
     return got;
+}
+
+bool AudioStream::cacheServes(int64_t frame, const std::function<bool()> &cancelled)
+{
+    // Where the cache is decoding, it is waited for: a seek of the decoder would decode the same
+    // key frame from its start, no sooner, on the same cores.
+    return m_cache && m_cache->waitFor(frame, cancelled);
 }
 
 void AudioStream::decodeLoop()
@@ -67,8 +90,9 @@ void AudioStream::decodeLoop()
             const uint64_t generation = m_generation;
             lock.unlock();
             next = target;
-            if (!m_cache || !m_cache->holds(target))
-                m_decoder->seekTo(target, [&] { return m_generation != generation; });
+            const auto cancelled = [&] { return m_generation != generation; };
+            if (m_decoder->position() != target && !cacheServes(target, cancelled) && !cancelled())
+                m_decoder->seekTo(target, cancelled);
             lock.lock();
             continue;
         }
@@ -138,6 +162,8 @@ void AudioStream::seekLocked(int64_t frame)
     m_fill = 0;
     m_position = frame;
     m_decodeEnded = false;
+    if (m_cache)
+        m_cache->want(frame);
     m_wake.notify_one();
 }
 

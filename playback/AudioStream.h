@@ -2,6 +2,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -49,6 +50,9 @@ private:
     // Appends the next frames from frame next on to chunk, from the cache where it holds them;
     // ended at the song's end, with its length.
     int64_t readFrom(int64_t next, std::vector<int16_t> &chunk, bool &ended, int64_t &length, uint64_t generation);
+    // Whether the cache holds frame, or will before the decoder could seek there: then it is
+    // waited for (until cancelled).
+    bool cacheServes(int64_t frame, const std::function<bool()> &cancelled);
     void seekLocked(int64_t frame);
 
     std::unique_ptr<AudioDecoder> m_decoder; // the decoder thread's alone once it runs
