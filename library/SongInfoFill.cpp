@@ -2,6 +2,7 @@
 #include "core/Helpers.h"
 #include "core/ListColumns.h"
 #include "core/SongListModel.h"
+#include "platform/UsableCores.h"
 #include "songinfo/TagLibrary.h"
 
 #include <QFile>
@@ -59,7 +60,7 @@ bool stampOf(const QString &path, FileStamp *stamp)
 
 int SongInfoFill::threadCount()
 {
-    return std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+    return std::clamp(usableCores(), 1, 8);
 }
 
 SongInfoFill::SongInfoFill(Reader reader) : m_reader(reader ? std::move(reader) : Reader(&TagLibrary::readInfo))

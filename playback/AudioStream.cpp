@@ -1,9 +1,9 @@
 #include "playback/AudioStream.h"
 #include "playback/AudioDecoder.h"
 #include "playback/SongCache.h"
+#include "platform/UsableCores.h"
 
 #include <algorithm>
-#include <sched.h>
 #include <thread>
 
 namespace {
@@ -13,17 +13,6 @@ constexpr int64_t ChunkFrames = 4096;
 // compression up: 1.7 s and more) is decoded ahead: on a busy core such a seek takes most of a
 // device period and is heard a period later than any other kind's.
 constexpr double DecodeAheadSeconds = 1.0;
-
-// The cores this process may run on, which may be fewer than the machine has.
-int usableCores()
-{
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
-        return std::max(1, CPU_COUNT(&allowed));
-    return std::max(1, int(std::thread::hardware_concurrency()));
-}
-
 } // namespace
 
 AudioStream::AudioStream(std::unique_ptr<AudioDecoder> decoder)
