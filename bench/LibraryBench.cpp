@@ -382,8 +382,9 @@ int main(int argc, char **argv)
         sched_getaffinity(0, sizeof all, &all);
         const std::vector<int> one = Bench::chooseCores(argc, argv, 1);
         if (one.size() == 1 && Bench::pin(one)) {
+            // As many threads as the pass takes on that one core.
             compare(qPrintable(QStringLiteral("%1, one core (cpu %2)").arg(QLatin1String(kinds), Bench::coreText(one))), root,
-                    threads, rounds);
+                    SongInfoFill::threadCount(), rounds);
             sched_setaffinity(0, sizeof all, &all);
         } else {
             std::printf("one core: affinity could not be set (--cores names one core the caller may use)\n");

@@ -35,7 +35,7 @@ public:
     qint64 onDisk(int file) const;
     // Whether the writer should wait before writing more.
     bool farAhead() const;
-    // Whether the disk is within a small lead of the writer (a tenth of the allowance).
+    // Whether the disk is within a small lead of the writer (the lead while held back).
     bool closeBehind() const;
     // Until the disk has taken another step or the time has passed.
     void waitForDisk(std::chrono::milliseconds most);
@@ -53,7 +53,8 @@ public:
     qint64 bytesPerSecond() const;
 
     // Bytes written and not yet waited for that the writer may run ahead: half a second of the
-    // disk's speed as measured so far, a tenth of that while held back.
+    // disk's speed as measured so far, a tenth of that while held back
+    // (at least 256 KiB, but never more than the whole).
     qint64 allowance() const;
 
     // While a commit flushes the disk, the writer is held back to a small lead, so the flush
