@@ -516,8 +516,9 @@ TEST_P(SlowDiskTest, TheBarAndTheMarksFollowTheDisk)
 INSTANTIATE_TEST_SUITE_P(Disks, SlowDiskTest, ::testing::Values(LoopDisk::Ext4, LoopDisk::ExfatFuse));
 
 // Small songs on a very slow stick: the bar moves within each song as its bytes reach the
-// device, from soon after the song is shown, and never runs far ahead of the device. A bar that
-// shows only whole songs stays at 0 % for the whole of each (1.5 s and 3 s here).
+// device, from soon after the song is shown and the device has begun to take it, and never runs
+// far ahead of the device. A bar that shows only whole songs stays at 0 % for the whole of each
+// (1.5 s and 3 s here).
 class SmallSongsTest : public TransferTest, public ::testing::WithParamInterface<LoopDisk::Kind>
 {
 };
@@ -534,7 +535,9 @@ TEST_P(SmallSongsTest, TheBarMovesWithinEverySong)
     const int status = onLoopDisk(GetParam(), Speed, [&](LoopDisk &disk) {
         QElapsedTimer clock;
         const qint64 base = disk.bytesWritten();
-        QVector<qint64> shownAt(names.size(), -1), movedAt(names.size(), -1);
+        // When the device had taken the songs before and the file system's own bytes beside them:
+        // a device held up by other work on the machine holds the bar with it.
+        QVector<qint64> shownAt(names.size(), -1), movedAt(names.size(), -1), deviceAt(names.size(), -1);
         QVector<bool> between(names.size(), false);
         qint64 ahead = 0;
         QTimer tick;
@@ -555,6 +558,8 @@ TEST_P(SmallSongsTest, TheBarMovesWithinEverySong)
                 qint64 before = 0;
                 for (int j = 0; j < k; ++j)
                     before += sizes[j];
+                if (deviceAt[k] < 0 && disk.bytesWritten() - base >= before + 2 * FileCopy::SmallestStep)
+                    deviceAt[k] = clock.elapsed();
                 const qint64 shown = before + qint64(value / 100.0 * double(sizes[k]));
                 ahead = std::max(ahead, shown - (disk.bytesWritten() - base));
             }
@@ -566,11 +571,13 @@ TEST_P(SmallSongsTest, TheBarMovesWithinEverySong)
         if (!failures.isEmpty() || marks != QStringList({"a.mp3=√", "b.mp3=√"}))
             return 1;
         for (int k = 0; k < names.size(); ++k) {
-            std::fprintf(stderr, "song %d shown at %lld ms, moved at %lld ms%s\n", k, static_cast<long long>(shownAt[k]),
+            std::fprintf(stderr, "song %d shown at %lld ms, the device past the songs before at %lld ms, moved at %lld ms%s\n",
+                         k, static_cast<long long>(shownAt[k]), static_cast<long long>(deviceAt[k]),
                          static_cast<long long>(movedAt[k]), between[k] ? "" : ", never between 0 and 100 %");
             // The first song waits for nothing before it; a later one may wait for the commit of
             // the one before, which on this disk takes a good part of a second.
-            if (shownAt[k] < 0 || movedAt[k] < 0 || movedAt[k] - shownAt[k] > scaledMs(k == 0 ? 700 : 1500) || !between[k])
+            const qint64 from = std::max(shownAt[k], deviceAt[k]);
+            if (shownAt[k] < 0 || movedAt[k] < 0 || movedAt[k] - from > scaledMs(k == 0 ? 700 : 1500) || !between[k])
                 return 2 + k;
         }
         // A step of the copy may be counted once it is written; never more than that and the
