@@ -7,8 +7,8 @@
 // warm one (the songs read before each side); the process and its children are pinned to the
 // cores --cores names (else the last two it may use).
 #include "bench/BenchCommon.h"
+#include "bench/BenchSongs.h"
 #include "bench/BenchWindow.h"
-#include "../tests/common/LoopDisk.h"
 #include "app/Form1.h"
 #include "app/ProgramMain.h"
 #include "core/OperationGuard.h"
@@ -29,36 +29,6 @@ using namespace Bench;
 namespace {
 
 constexpr int SongCount = 60;
-
-struct Song
-{
-    QString path;
-    qint64 size;
-};
-
-// A real MP3's bytes, then random ones (nothing on the way compresses them).
-std::vector<Song> makeSongs(const QString &folder)
-{
-    QFile head(QStringLiteral(QM_SOURCE_DIR "/tests/fixtures/song.mp3"));
-    if (!head.open(QIODevice::ReadOnly) || !QDir().mkpath(folder))
-        return {};
-    const QByteArray mp3 = head.readAll();
-    std::vector<Song> songs;
-    QRandomGenerator gen(7);
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    for (int i = 0; i < SongCount; ++i) {
-        const qint64 size = 5000000 + qint64(gen.bounded(4400000));
-        QFile f(folder + QStringLiteral("/歌曲%1.mp3").arg(i, 2, 10, QLatin1Char('0')));
-        if (!f.open(QIODevice::WriteOnly) || f.write(mp3) != mp3.size())
-            return {};
-        for (qint64 written = mp3.size(); written < size; written += block.size()) {
-            gen.fillRange(reinterpret_cast<quint32 *>(block.data()), block.size() / 4);
-            f.write(block.constData(), std::min<qint64>(block.size(), size - written));
-        }
-        songs.push_back({f.fileName(), size});
-    }
-    return songs;
-}
 
 bool dropCaches()
 {
@@ -109,11 +79,10 @@ int main(int argc, char **argv)
     QTemporaryDir dir(QStringLiteral("/var/tmp/copybackbench-XXXXXX"));
     LoopDisk disk(dir.filePath(QStringLiteral("player.img")), dir.filePath(QStringLiteral("PLAYER")), LoopDisk::Ext4,
                   qint64(1) << 30);
-    if (!disk.ok()) {
-        std::fprintf(stderr, "cannot make the player disk (needs root and a loop device): %s\n", disk.why());
+    if (!diskMade(disk))
         return 1;
-    }
-    const std::vector<Song> songs = makeSongs(disk.root() + QStringLiteral("Music"));
+    const std::vector<Song> songs = makeSongs(disk.root() + QStringLiteral("Music"), QStringLiteral("歌曲%1.mp3"), SongCount, 5000000,
+                                                  4400000, 7);
     const QString folder = dir.filePath(QStringLiteral("回传"));
     if (songs.empty() || !QDir().mkpath(folder) || !dropCaches()) {
         std::fprintf(stderr, "cannot make the songs, the folder, or drop the caches (needs root)\n");

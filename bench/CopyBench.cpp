@@ -17,6 +17,7 @@
 // of the file system; through fuse that writes the data to the device but sends it no cache
 // flush, so an fsync of the device follows (`sync /dev/loopN`), as the program's own flush does.
 #include "bench/BenchCommon.h"
+#include "bench/BenchSongs.h"
 #include "bench/BenchWindow.h"
 #include "app/Form1.h"
 #include "app/ProgramMain.h"
@@ -136,35 +137,6 @@ private:
     bool m_mounted = false;
 };
 
-struct Song
-{
-    QString path;
-    qint64 size;
-};
-
-// Songs of 3-8 MB: a real MP3's bytes, then random bytes (nothing on the way compresses them).
-std::vector<Song> makeSongs(const QString &folder, int count)
-{
-    QFile head(QStringLiteral(QM_SOURCE_DIR "/tests/fixtures/song.mp3"));
-    if (!head.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray mp3 = head.readAll();
-    std::vector<Song> songs;
-    QRandomGenerator gen(1);
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    for (int i = 0; i < count; ++i) {
-        const qint64 size = 3000000 + qint64(gen.bounded(5000000));
-        QFile f(folder + QStringLiteral("/song%1.mp3").arg(i, 2, 10, QLatin1Char('0')));
-        if (!f.open(QIODevice::WriteOnly) || f.write(mp3) != mp3.size())
-            return {};
-        for (qint64 written = mp3.size(); written < size; written += block.size()) {
-            gen.fillRange(reinterpret_cast<quint32 *>(block.data()), block.size() / 4);
-            f.write(block.constData(), std::min<qint64>(block.size(), size - written));
-        }
-        songs.push_back({f.fileName(), size});
-    }
-    return songs;
-}
 
 // The window thread's time in events while counting: all of it, and the repaints (an update
 // request paints a window's changed part and hands it to the display) and paints of each window.
@@ -259,9 +231,10 @@ int main(int argc, char **argv)
     QTemporaryDir dir(QStringLiteral("/var/tmp/copybench-XXXXXX"));
     const QString songFolder = dir.filePath(QStringLiteral("songs"));
     QDir().mkpath(songFolder);
-    const std::vector<Song> songs = makeSongs(songFolder, songCount);
+    const std::vector<Bench::Song> songs =
+        Bench::makeSongs(songFolder, QStringLiteral("song%1.mp3"), songCount, 3000000, 5000000, 1);
     qint64 bytes = 0;
-    for (const Song &s : songs)
+    for (const Bench::Song &s : songs)
         bytes += s.size;
     // The image lies in memory (--image-on-disk: on /var/tmp): a player is a device of its own,
     // and an image on the computer's disk would make each of its flushes wait on that disk's
@@ -299,7 +272,7 @@ int main(int argc, char **argv)
     }
 
     QStringList cpArgs;
-    for (const Song &s : songs)
+    for (const Bench::Song &s : songs)
         cpArgs << s.path;
     cpArgs << disk.root();
 

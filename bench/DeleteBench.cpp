@@ -5,8 +5,8 @@
 // N pairs), the process is pinned with every child to the cores --cores names (else the last two
 // it may use), and the longest time the window went without events during the command is told too.
 #include "bench/BenchCommon.h"
+#include "bench/BenchSongs.h"
 #include "bench/BenchWindow.h"
-#include "../tests/common/LoopDisk.h"
 #include "app/Form1.h"
 #include "app/ProgramMain.h"
 #include "core/ListColumns.h"
@@ -87,10 +87,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir(QStringLiteral("/var/tmp/deletebench-XXXXXX"));
     LoopDisk disk(dir.filePath(QStringLiteral("player.img")), dir.filePath(QStringLiteral("PLAYER")), LoopDisk::Ext4,
                   qint64(3) << 30);
-    if (!disk.ok()) {
-        std::fprintf(stderr, "cannot make the player disk (needs root and a loop device): %s\n", disk.why());
+    if (!diskMade(disk))
         return 1;
-    }
     const QString root = disk.root();
     const StickSystem system(root.chopped(1));
     useNewSettings(dir.filePath(QStringLiteral("QuavermoorSet.ini")));
